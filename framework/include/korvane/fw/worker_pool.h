@@ -1,0 +1,97 @@
+// The fixed pool of worker threads that runs every command body off the main thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "korvane/fw/call.h"
+#include "korvane/fw/result.h"
+
+namespace korvane::fw {
+
+// A move-only callable taking nothing and returning nothing (it may own a ReplyChannel,
+// which std::function could not hold).
+class Task {
+  public:
+    Task() = default;
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Task>>>
+    Task(F&& f) : impl_(std::make_unique<Model<std::decay_t<F>>>(std::forward<F>(f))) {}
+
+    explicit operator bool() const { return impl_ != nullptr; }
+    void operator()() { impl_->run(); }
+
+  private:
+    struct Concept {
+        virtual ~Concept() = default;
+        virtual void run() = 0;
+    };
+    template <class F>
+    struct Model final : Concept {
+        explicit Model(F f) : f_(std::move(f)) {}
+        void run() override { f_(); }
+        F f_;
+    };
+    std::unique_ptr<Concept> impl_;
+};
+
+// Runs `body`, turning anything it throws into an error: a std::exception into
+// "internal_error: {what()}", anything else into "internal_error: unknown".
+template <class F>
+Reply run_guarded(F&& body) noexcept {
+    try {
+        return Reply(std::forward<F>(body)());
+    } catch (const std::exception& e) {
+        return Error(std::string("internal_error: ") + e.what());
+    } catch (...) {
+        return Error("internal_error: unknown");
+    }
+}
+
+// A fixed number of threads named "korvane-worker" taking tasks from one FIFO queue. Each
+// task runs inside a catch-all, so a throwing task never stops a worker. Thread-safe.
+class WorkerPool {
+  public:
+    // max(2, hardware threads).
+    static std::size_t default_size();
+
+    explicit WorkerPool(std::size_t threads = default_size());
+    // Runs the tasks already queued, then joins the threads.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    std::size_t size() const { return threads_.size(); }
+
+    // Queues `task` and returns at once; nobody waits for it. An exception escaping the task
+    // is swallowed (a ReplyChannel it owned still answers "internal_error: no reply").
+    void spawn(Task task);
+
+    // Queues `body` (returning something convertible to Reply) and sends its reply through
+    // `reply`, with the catch-all texts of run_guarded when it throws.
+    template <class F>
+    void spawn_reply(ReplyChannel reply, F&& body) {
+        spawn([reply = std::move(reply), body = std::forward<F>(body)]() mutable {
+            reply.send(run_guarded(body));
+        });
+    }
+
+  private:
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> queue_;  // guarded by mutex_
+    bool stopping_ = false;   // guarded by mutex_
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace korvane::fw
