@@ -1,0 +1,220 @@
+#include "korvane/fw/plugins.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "korvane/fw/acl.h"
+#include "korvane/fw/args.h"
+#include "korvane/fw/base64.h"
+#include "text.h"
+
+namespace korvane::fw {
+
+namespace {
+
+std::string os_text(int err) { return std::strerror(err); }
+
+Result<std::string> read_whole(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Error("failed to read " + path + ": " + os_text(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Error("failed to read " + path + ": " + os_text(errno));
+    if (S_ISDIR(st.st_mode)) return Error("failed to read " + path + ": " + os_text(EISDIR));
+    if (!S_ISREG(st.st_mode)) return Error("failed to read " + path + ": not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxPageFileBytes) {
+        return Error("file too large: " + path);
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Error("failed to read " + path + ": " + os_text(errno));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+Result<void> write_whole(const std::string& path, std::string_view bytes) {
+    // A new file holds exported secrets, so it is created private; an existing one keeps
+    // its mode. This is the user's own file, not a data-folder file, so no replace dance.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return Error("failed to write " + path + ": " + os_text(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return Error("failed to write " + path + ": " + os_text(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return Error("failed to write " + path + ": " + os_text(errno));
+    return {};
+}
+
+}  // namespace
+
+Reply run_fs_operation(const std::string& op, nlohmann::json args, const AllowList& allow,
+                       const std::vector<std::filesystem::path>& protected_dirs) {
+    const std::string cmd = "plugin:fs|" + op;
+    auto path = arg_text(args, cmd, "path");
+    if (!path) return std::move(path).error();
+    const bool is_read = op == "read_text_file" || op == "read_file";
+    if (auto admitted = allow.check(*path, is_read ? Access::kRead : Access::kWrite,
+                                    protected_dirs);
+        !admitted) {
+        return std::move(admitted).error();
+    }
+    if (is_read) {
+        auto bytes = read_whole(*path);
+        if (!bytes) return std::move(bytes).error();
+        if (op == "read_file") return base64_encode(*bytes);
+        if (!detail::is_utf8(*bytes)) return Error("invalid UTF-8 in " + *path);
+        return std::move(*bytes);
+    }
+    std::string bytes;
+    if (op == "write_file") {
+        auto data = arg_text(args, cmd, "data");
+        if (!data) return std::move(data).error();
+        // Base64 is 4/3 of the bytes; a text far past the cap is refused before decoding.
+        if (data->size() / 4 * 3 > kMaxPageFileBytes + 3) return Error("file too large: " + *path);
+        auto decoded = base64_decode(*data);
+        if (!decoded) return invalid_args(cmd, "data", decoded.error().text());
+        bytes = std::move(*decoded);
+    } else {
+        auto contents = arg_text(args, cmd, "contents");
+        if (!contents) return std::move(contents).error();
+        bytes = std::move(*contents);
+    }
+    if (bytes.size() > kMaxPageFileBytes) return Error("file too large: " + *path);
+    if (auto written = write_whole(*path, bytes); !written) return std::move(written).error();
+    return nlohmann::json(nullptr);
+}
+
+std::vector<std::filesystem::path> protected_folders(const AppHandle& app) {
+    std::vector<std::filesystem::path> dirs;
+    if (const auto& ctx = app.context(); ctx && ctx->paths) {
+        for (auto dir : {ctx->paths->data_dir(), ctx->paths->config_dir(),
+                         ctx->paths->cache_dir()}) {
+            if (dir) dirs.push_back(std::move(*dir));
+        }
+    }
+    return dirs;
+}
+
+PluginHost::PluginHost(std::shared_ptr<DialogProvider> dialogs,
+                       std::shared_ptr<UrlLauncher> launcher, UiExecutor ui)
+    : launcher_(std::move(launcher)),
+      ui_(std::move(ui)),
+      dialogs_(std::make_shared<DialogQueue>(std::move(dialogs))) {}
+
+void PluginHost::begin_page_load() { allow_->begin_page_load(); }
+
+void PluginHost::handle(Call call) {
+    if (!acl_admits(call.window, call.name)) {
+        call.reply.send(Error(acl_refusal(call.name)));
+        return;
+    }
+    const std::string_view name = call.name;
+    const std::string_view rest = name.substr(name.find(':') + 1);
+    const std::string_view plugin = rest.substr(0, rest.find('|'));
+    const std::string op(rest.substr(rest.find('|') + 1));
+    if (plugin == "dialog") {
+        handle_dialog(op == "open"   ? DialogKind::kOpen
+                      : op == "save" ? DialogKind::kSave
+                                     : DialogKind::kMessage,
+                      std::move(call));
+    } else if (plugin == "fs") {
+        handle_fs(op, std::move(call));
+    } else {
+        handle_shell(std::move(call));
+    }
+}
+
+void PluginHost::handle_dialog(DialogKind kind, Call call) {
+    auto request = read_dialog_request(kind, std::move(call.args));
+    if (!request) {
+        call.reply.send(std::move(request).error());
+        return;
+    }
+    // The pick counts only for the page load that asked for it.
+    const std::uint64_t generation = allow_->generation();
+    std::vector<std::string> extensions;
+    for (const auto& f : request->filters) {
+        extensions.insert(extensions.end(), f.extensions.begin(), f.extensions.end());
+    }
+    auto done = [allow = allow_, generation, kind, extensions = std::move(extensions),
+                 reply = std::make_shared<ReplyChannel>(std::move(call.reply))](
+                    nlohmann::json answer) {
+        if (answer.is_string()) {
+            if (kind == DialogKind::kOpen) allow->add_opened(generation, answer.get<std::string>());
+            if (kind == DialogKind::kSave) {
+                allow->add_saved(generation, answer.get<std::string>(), extensions);
+            }
+        }
+        reply->send(std::move(answer));
+    };
+    ui_([dialogs = dialogs_, request = std::move(*request), done = std::move(done)]() mutable {
+        dialogs->enqueue(std::move(request), std::move(done));
+    });
+}
+
+void PluginHost::handle_fs(std::string op, Call call) {
+    auto dirs = protected_folders(call.app);
+    call.app.pool().spawn_reply(
+        std::move(call.reply),
+        [op = std::move(op), args = std::move(call.args), allow = allow_,
+         dirs = std::move(dirs)]() mutable {
+            return run_fs_operation(op, std::move(args), *allow, dirs);
+        });
+}
+
+void PluginHost::handle_shell(Call call) {
+    auto url = arg_text(call.args, call.name, "url");
+    if (!url) {
+        call.reply.send(std::move(url).error());
+        return;
+    }
+    if (!shell_url_allowed(*url)) {
+        call.reply.send(Error(shell_refusal(*url)));
+        return;
+    }
+    ui_([launcher = launcher_, url = std::move(*url),
+         reply = std::make_shared<ReplyChannel>(std::move(call.reply))]() {
+        launcher->open(url, [url, reply](std::string error) {
+            if (error.empty()) {
+                reply->send(nlohmann::json(nullptr));
+            } else {
+                reply->send(Error("failed to open " + url + ": " + error));
+            }
+        });
+    });
+}
+
+void route_message(IpcMessage message, ReplyChannel reply, const AppHandle& app,
+                   PluginHost& plugins, const InvokeHandler& handler) {
+    Call call{std::move(message.cmd), std::move(message.args), std::move(reply),
+              std::string(kMainWindow), app};
+    if (call.name.starts_with("plugin:")) {
+        plugins.handle(std::move(call));
+        return;
+    }
+    if (!handler || !handler(call)) call.reply.send(Error(command_not_found_text(call.name)));
+}
+
+}  // namespace korvane::fw
