@@ -83,9 +83,9 @@ Reply run_fs_operation(const std::string& op, nlohmann::json args, const AllowLi
     if (is_read) {
         auto bytes = read_whole(*path);
         if (!bytes) return std::move(bytes).error();
-        if (op == "read_file") return base64_encode(*bytes);
+        if (op == "read_file") return nlohmann::json(base64_encode(*bytes));
         if (!detail::is_utf8(*bytes)) return Error("invalid UTF-8 in " + *path);
-        return std::move(*bytes);
+        return nlohmann::json(std::move(*bytes));
     }
     std::string bytes;
     if (op == "write_file") {
@@ -94,7 +94,7 @@ Reply run_fs_operation(const std::string& op, nlohmann::json args, const AllowLi
         // Base64 is 4/3 of the bytes; a text far past the cap is refused before decoding.
         if (data->size() / 4 * 3 > kMaxPageFileBytes + 3) return Error("file too large: " + *path);
         auto decoded = base64_decode(*data);
-        if (!decoded) return invalid_args(cmd, "data", decoded.error().text());
+        if (!decoded) return invalid_args(cmd, "data", "invalid Base64");
         bytes = std::move(*decoded);
     } else {
         auto contents = arg_text(args, cmd, "contents");
