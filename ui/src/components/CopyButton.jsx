@@ -1,0 +1,37 @@
+import { useState } from 'react';
+import { CheckCircleIcon, ClipboardDocumentIcon } from '@heroicons/react/24/outline';
+import { joinClasses } from '../utils/joinClasses.js';
+
+const COPIED_MS = 2000;
+
+// Copies `text` to the clipboard; each click starts its own timer back to the idle look.
+export function CopyButton({ text, label, className, onCopy }) {
+  const [copied, setCopied] = useState(false);
+
+  const copy = async () => {
+    try {
+      await navigator.clipboard.writeText(text);
+      setCopied(true);
+      onCopy?.();
+      setTimeout(() => setCopied(false), COPIED_MS);
+    } catch (e) {
+      console.error('Failed to copy text: ', e);
+    }
+  };
+
+  const Icon = copied ? CheckCircleIcon : ClipboardDocumentIcon;
+  return (
+    <button
+      type="button"
+      onClick={copy}
+      className={joinClasses(
+        'inline-flex items-center gap-1 rounded-md px-2 py-1 text-xs font-medium transition-colors',
+        copied ? 'bg-green-100 text-green-700' : 'bg-blue-100 hover:bg-blue-200 text-blue-700',
+        className,
+      )}
+    >
+      <Icon className="w-4 h-4" aria-hidden="true" />
+      <span>{copied ? '已复制' : label}</span>
+    </button>
+  );
+}

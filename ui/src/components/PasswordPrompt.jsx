@@ -1,0 +1,87 @@
+import { useId, useState } from 'react';
+import { EyeIcon, EyeSlashIcon, XMarkIcon } from '@heroicons/react/24/outline';
+
+// Asks for one password. Only a text that is not blank after trimming can be confirmed,
+// and it is handed over exactly as typed.
+export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, placeholder = '请输入密码' }) {
+  const [text, setText] = useState('');
+  const [visible, setVisible] = useState(false);
+  const fieldId = useId();
+  const titleId = useId();
+  if (!isOpen) return null;
+
+  const canConfirm = text.trim() !== '';
+  const cancel = () => {
+    setText('');
+    onClose?.();
+  };
+  const confirm = () => {
+    if (!canConfirm) return;
+    const typed = text;
+    setText('');
+    onConfirm?.(typed);
+    onClose?.();
+  };
+  const onKeyDown = (e) => {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      confirm();
+    } else if (e.key === 'Escape') {
+      e.preventDefault();
+      cancel();
+    }
+  };
+
+  return (
+    <div className="fixed inset-0 z-[70] flex items-center justify-center bg-black/50 p-4">
+      <div role="dialog" aria-modal="true" aria-labelledby={titleId} className="w-full max-w-md rounded-2xl bg-white p-6 shadow-2xl animate-fade-in">
+        <div className="mb-4 flex items-center justify-between">
+          <h2 id={titleId} className="text-lg font-semibold text-gray-900">
+            {title || '🔐 密码输入'}
+          </h2>
+          <button type="button" onClick={cancel} aria-label="关闭" className="rounded-full p-1 text-gray-400 hover:bg-gray-100">
+            <XMarkIcon className="w-5 h-5" aria-hidden="true" />
+          </button>
+        </div>
+        {message && <p className="mb-4 text-sm text-gray-600">{message}</p>}
+        <label htmlFor={fieldId} className="mb-1 block text-sm font-medium text-gray-700">
+          密码
+        </label>
+        <div className="relative">
+          <input
+            id={fieldId}
+            type={visible ? 'text' : 'password'}
+            autoFocus
+            value={text}
+            placeholder={placeholder}
+            onChange={(e) => setText(e.target.value)}
+            onKeyDown={onKeyDown}
+            className="w-full rounded-lg border border-gray-300 px-3 py-2 pr-10 focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
+          />
+          <button
+            type="button"
+            onClick={() => setVisible((v) => !v)}
+            aria-label="显示密码"
+            aria-pressed={visible}
+            className="absolute inset-y-0 right-0 flex items-center px-3 text-gray-400 hover:text-gray-600"
+          >
+            {visible ? <EyeSlashIcon className="w-5 h-5" aria-hidden="true" /> : <EyeIcon className="w-5 h-5" aria-hidden="true" />}
+          </button>
+        </div>
+        <div className="mt-6 flex justify-end gap-3">
+          <button type="button" onClick={cancel} className="rounded-lg bg-gray-100 px-4 py-2 text-sm font-medium text-gray-700 hover:bg-gray-200">
+            取消
+          </button>
+          <button
+            type="button"
+            onClick={confirm}
+            disabled={!canConfirm}
+            className="rounded-lg bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
+          >
+            确认
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

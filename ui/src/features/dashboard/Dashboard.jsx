@@ -1,0 +1,39 @@
+import { useTranslation } from 'react-i18next';
+import { PlusCircleIcon, QrCodeIcon } from '@heroicons/react/24/outline';
+import { FeatureGrid } from '../../components/FeatureGrid.jsx';
+import { FeatureCard } from '../../components/FeatureCard.jsx';
+import { useResponsive } from '../../hooks/useResponsive.js';
+
+// The summary screen; its import, export and security cards join it with their flows.
+export function Dashboard({ onAddPassword, passwordCount, onShowCimbar }) {
+  const { t } = useTranslation();
+  const { isMobile } = useResponsive();
+  return (
+    <section className={isMobile ? 'p-3 pb-24' : 'p-8'} aria-label={t('header.dashboard')}>
+      <FeatureGrid className="grid-cols-1 lg:grid-cols-3">
+        <FeatureCard
+          name={t('dashboard.passwordCount.name')}
+          description={t('dashboard.passwordCount.description')}
+          className="lg:col-span-1"
+          background={<p className="absolute right-6 top-4 text-7xl font-bold text-green-500">{passwordCount}</p>}
+        />
+        <FeatureCard
+          name={t('dashboard.addPassword.name')}
+          description={t('dashboard.addPassword.description')}
+          cta={t('dashboard.addPassword.cta')}
+          Icon={PlusCircleIcon}
+          onClick={onAddPassword}
+          className="lg:col-span-1"
+        />
+        <FeatureCard
+          name={t('dashboard.cimbar.name')}
+          description={t('dashboard.cimbar.description')}
+          cta={t('dashboard.cimbar.cta')}
+          Icon={QrCodeIcon}
+          onClick={onShowCimbar}
+          className="lg:col-span-1"
+        />
+      </FeatureGrid>
+    </section>
+  );
+}

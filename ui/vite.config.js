@@ -1,0 +1,45 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+import { fileURLToPath } from 'node:url';
+
+const pageDir = fileURLToPath(new URL('.', import.meta.url));
+const testsDir = fileURLToPath(new URL('../tests/', import.meta.url));
+
+// The page's unit tests live in tests/ui, outside this folder: their package imports are
+// resolved as if they came from the page's own sources.
+const resolveTestImportsFromPage = {
+  name: 'resolve-test-imports-from-page',
+  enforce: 'pre',
+  resolveId(source, importer, options) {
+    if (!importer?.startsWith(testsDir) || source.startsWith('.') || source.startsWith('/')) return null;
+    return this.resolve(source, `${pageDir}src/main.jsx`, { ...options, skipSelf: true });
+  },
+};
+
+// The asset table serves the build output as it is, so the document names its files
+// relative to itself and the library code sits in one chunk of its own.
+export default defineConfig({
+  base: './',
+  plugins: [react(), tailwindcss(), resolveTestImportsFromPage],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    chunkSizeWarningLimit: 4096,
+    rollupOptions: {
+      output: {
+        entryFileNames: 'assets/main-[hash].js',
+        chunkFileNames: 'assets/[name]-[hash].js',
+        assetFileNames: (info) =>
+          (info.names ?? []).some((n) => n.endsWith('.css')) ? 'assets/main-[hash][extname]' : 'assets/[name]-[hash][extname]',
+        manualChunks: (id) => (id.includes('node_modules') ? 'vendor' : undefined),
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['../tests/ui/**/*.test.{js,jsx}'],
+    restoreMocks: true,
+  },
+  server: { fs: { allow: ['..'] } },
+});
