@@ -1,0 +1,179 @@
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import { useState } from 'react';
+import { PasswordPrompt } from '../../ui/src/components/PasswordPrompt.jsx';
+import { CopyButton } from '../../ui/src/components/CopyButton.jsx';
+import { Tabs } from '../../ui/src/components/Tabs.jsx';
+import { TabsList } from '../../ui/src/components/TabsList.jsx';
+import { TabTrigger } from '../../ui/src/components/TabTrigger.jsx';
+import { useAutoLock } from '../../ui/src/hooks/useAutoLock.js';
+import { installKeyboardGuard } from '../../ui/src/app/keyboardGuard.js';
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe('PasswordPrompt', () => {
+  test.each([
+    ['  ', false, null],
+    [' abc ', true, ' abc '],
+  ])('typed %j: confirmable %s', (typed, enabled, confirmed) => {
+    const onConfirm = vi.fn();
+    const onClose = vi.fn();
+    render(<PasswordPrompt isOpen onClose={onClose} onConfirm={onConfirm} />);
+    const field = screen.getByLabelText('密码');
+    fireEvent.change(field, { target: { value: typed } });
+    expect(screen.getByRole('button', { name: '确认' }).disabled).toBe(!enabled);
+    fireEvent.keyDown(field, { key: 'Enter' });
+    expect(onConfirm.mock.calls).toEqual(confirmed === null ? [] : [[confirmed]]);
+    expect(onClose).toHaveBeenCalledTimes(confirmed === null ? 0 : 1);
+  });
+
+  test('Escape cancels and clears the field', () => {
+    const onClose = vi.fn();
+    const { rerender } = render(<PasswordPrompt isOpen onClose={onClose} onConfirm={vi.fn()} title="T" />);
+    fireEvent.change(screen.getByLabelText('密码'), { target: { value: 'secret' } });
+    fireEvent.keyDown(screen.getByLabelText('密码'), { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+    rerender(<PasswordPrompt isOpen onClose={onClose} onConfirm={vi.fn()} title="T" />);
+    expect(screen.getByLabelText('密码').value).toBe('');
+  });
+});
+
+describe('CopyButton', () => {
+  test('each click copies and starts its own two-second timer', async () => {
+    vi.useFakeTimers();
+    const writeText = vi.fn().mockResolvedValue(undefined);
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    const onCopy = vi.fn();
+    render(<CopyButton text="s3cret" label="Copy" onCopy={onCopy} />);
+    await act(async () => fireEvent.click(screen.getByRole('button')));
+    await act(async () => vi.advanceTimersByTime(1000));
+    await act(async () => fireEvent.click(screen.getByRole('button')));
+    expect(writeText.mock.calls).toEqual([['s3cret'], ['s3cret']]);
+    expect(onCopy).toHaveBeenCalledTimes(2);
+    await act(async () => vi.advanceTimersByTime(999));
+    expect(screen.getByRole('button').textContent).toBe('已复制');
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(screen.getByRole('button').textContent).toBe('Copy');
+  });
+});
+
+describe('Tabs', () => {
+  function Owner({ follow }) {
+    const [view, setView] = useState('a');
+    return (
+      <Tabs defaultValue={view} onChange={(v) => follow && setView(v)}>
+        <TabsList variant="line">
+          <TabTrigger tabValue="a">A</TabTrigger>
+          <TabTrigger tabValue="b">B</TabTrigger>
+        </TabsList>
+      </Tabs>
+    );
+  }
+  const selected = () => screen.getAllByRole('tab').filter((t) => t.getAttribute('aria-selected') === 'true').map((t) => t.textContent);
+
+  test.each([
+    [true, ['B']],
+    [false, ['A']],
+  ])('with an owner that follows: %s, a click on B leaves %j selected', (follow, expected) => {
+    render(<Owner follow={follow} />);
+    fireEvent.click(screen.getByRole('tab', { name: 'B' }));
+    expect(selected()).toEqual(expected);
+  });
+});
+
+describe('useAutoLock', () => {
+  function setup({ active = true, timeout = 60000 } = {}) {
+    vi.useFakeTimers();
+    vi.setSystemTime(0);
+    const onLock = vi.fn();
+    const hook = renderHook((props) => useAutoLock(props), { initialProps: { active, timeout, onLock } });
+    return { onLock, hook };
+  }
+
+  test('locks after the timeout without input', () => {
+    const { onLock } = setup();
+    vi.advanceTimersByTime(59999);
+    expect(onLock).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(onLock).toHaveBeenCalledTimes(1);
+  });
+
+  test('a mouse moved every 400 ms keeps the vault unlocked', () => {
+    const { onLock } = setup();
+    for (let t = 0; t < 180000; t += 400) {
+      vi.advanceTimersByTime(400);
+      document.dispatchEvent(new MouseEvent('mousemove'));
+    }
+    expect(onLock).not.toHaveBeenCalled();
+  });
+
+  test('events within 500 ms of the last counted one do not restart the timer', () => {
+    const { onLock } = setup({ timeout: 1000 });
+    vi.advanceTimersByTime(600);
+    document.dispatchEvent(new MouseEvent('mousemove')); // counted at 600: lock due at 1600
+    vi.advanceTimersByTime(300);
+    document.dispatchEvent(new MouseEvent('mousemove')); // 900: ignored
+    vi.advanceTimersByTime(700);
+    expect(onLock).toHaveBeenCalledTimes(1);
+  });
+
+  test('scrolling inside an inner container counts as activity', () => {
+    const { onLock } = setup({ timeout: 1000 });
+    const inner = document.createElement('div');
+    document.body.append(inner);
+    vi.advanceTimersByTime(900);
+    inner.dispatchEvent(new Event('scroll', { bubbles: false }));
+    vi.advanceTimersByTime(900);
+    expect(onLock).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(100);
+    expect(onLock).toHaveBeenCalledTimes(1);
+    inner.remove();
+  });
+
+  test.each([
+    [{ active: false, timeout: 1000 }],
+    [{ active: true, timeout: 0 }],
+    [{ active: true, timeout: -5 }],
+  ])('never locks with %j', (props) => {
+    const { onLock } = setup(props);
+    vi.advanceTimersByTime(10 ** 7);
+    expect(onLock).not.toHaveBeenCalled();
+  });
+
+  test('turning it off removes the timer and the listeners', () => {
+    const { onLock, hook } = setup({ timeout: 1000 });
+    hook.rerender({ active: false, timeout: 1000, onLock });
+    vi.advanceTimersByTime(5000);
+    document.dispatchEvent(new MouseEvent('mousemove'));
+    vi.advanceTimersByTime(5000);
+    expect(onLock).not.toHaveBeenCalled();
+  });
+});
+
+describe('keyboard guard', () => {
+  test.each([
+    ['input', 'Backspace', false],
+    ['textarea', 'Delete', false],
+    ['input', 'a', true],
+    ['div', 'Backspace', true],
+  ])('%s %s reaches later listeners: %s', (tag, key, reaches) => {
+    const remove = installKeyboardGuard(window);
+    const element = document.createElement(tag);
+    document.body.append(element);
+    const seen = vi.fn();
+    document.addEventListener('keydown', seen);
+    window.addEventListener('keydown', seen, true);
+    element.addEventListener('keydown', seen);
+    const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+    element.dispatchEvent(event);
+    expect(seen).toHaveBeenCalledTimes(reaches ? 3 : 0);
+    expect(event.defaultPrevented).toBe(false);
+    document.removeEventListener('keydown', seen);
+    window.removeEventListener('keydown', seen, true);
+    element.remove();
+    remove();
+  });
+});

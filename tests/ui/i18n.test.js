@@ -1,0 +1,102 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { LANGUAGE_KEY, adoptSystemLanguage, createI18n, resources } from '../../ui/src/i18n/index.js';
+
+function withNavigator(languages) {
+  vi.spyOn(navigator, 'languages', 'get').mockReturnValue(languages);
+  vi.spyOn(navigator, 'language', 'get').mockReturnValue(languages[0]);
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(() => localStorage.clear());
+
+describe('language at start', () => {
+  test.each([
+    ['en-US only', null, ['en-US'], 'en-US', 'Unlock Vault'],
+    ['zh-TW before zh-CN', null, ['zh-TW', 'zh-CN'], 'zh-TW', 'Unlock Vault'],
+    ['lower-case zh-cn', null, ['zh-cn'], 'zh-CN', '解锁保险库'],
+    ['a stored choice over the navigator', 'zh-CN', ['en-US'], 'zh-CN', '解锁保险库'],
+    ['a stored en over a Chinese navigator', 'en', ['zh-CN'], 'en', 'Unlock Vault'],
+  ])('%s', (_name, stored, languages, language, text) => {
+    if (stored) localStorage.setItem(LANGUAGE_KEY, stored);
+    withNavigator(languages);
+    const i18n = createI18n();
+    expect(i18n.language).toBe(language);
+    expect(i18n.t('login.unlockVault')).toBe(text);
+    expect(localStorage.getItem(LANGUAGE_KEY)).toBe(language);
+  });
+});
+
+describe('lookup', () => {
+  test.each([
+    ['en', 'vault.deleteConfirm', { website: 'example.com' }, undefined, 'Are you sure you want to delete example.com? This action cannot be undone.'],
+    ['en', 'groups.selectCount', { count: 3 }, undefined, '3 selected'],
+    ['en', 'cimbar.cameraError', { error: '<b>x</b>' }, undefined, 'Access failed: <b>x</b>'],
+    ['en', 'cimbar.decodeFailed', undefined, '解码失败', '解码失败'],
+    ['zh-CN', 'cimbar.decodeFailed', undefined, '解码失败', '解码失败'],
+    ['zh-CN', 'modals.importPreview.countEntries', { count: 2 }, undefined, '2 entries total'],
+    ['en-GB', 'header.logout', undefined, undefined, 'Logout'],
+    ['zh', 'header.logout', undefined, undefined, 'Logout'],
+    ['zh-CN', 'header.logout', undefined, undefined, '退出'],
+    ['en', 'cimbar.passwordIfSet', undefined, 'Password (if set)', 'Password (if set)'],
+    ['en', 'no.such.key', undefined, undefined, 'no.such.key'],
+  ])('%s %s', async (language, key, values, fallback, expected) => {
+    withNavigator(['en-US']);
+    const i18n = createI18n();
+    await i18n.changeLanguage(language);
+    expect(fallback === undefined ? i18n.t(key, values) : i18n.t(key, fallback, values)).toBe(expected);
+  });
+});
+
+describe('the system language', () => {
+  test.each([
+    ['adopted when nothing is stored', null, 'zh-CN', 'zh-CN'],
+    ['ignored when a choice is stored', 'en', 'zh-CN', 'en-US'],
+    ['ignored when empty', null, '', 'en-US'],
+  ])('is %s', async (_name, stored, locale, expected) => {
+    withNavigator(['en-US']);
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    const i18n = createI18n();
+    localStorage.clear();
+    if (stored) localStorage.setItem(LANGUAGE_KEY, stored);
+    await adoptSystemLanguage(i18n, { getSystemLocale: async () => locale }, localStorage);
+    expect(i18n.language).toBe(expected);
+  });
+
+  test('a failing locale read only logs', async () => {
+    withNavigator(['en-US']);
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const i18n = createI18n();
+    await adoptSystemLanguage(i18n, { getSystemLocale: async () => Promise.reject('boom') }, localStorage);
+    expect(i18n.language).toBe('en-US');
+    expect(error).toHaveBeenCalledWith('Failed to get locale:', 'boom');
+  });
+});
+
+// Every literal key the page looks up exists in English, and in Chinese unless the page
+// gives its own fallback or the key is one of the English-only texts.
+describe('catalogue coverage', () => {
+  const srcDir = join(process.cwd(), 'src'); // Vitest runs in the page folder
+  const files = (dir) =>
+    readdirSync(dir).flatMap((name) => {
+      const p = join(dir, name);
+      return statSync(p).isDirectory() ? files(p) : /\.(jsx?|mjs)$/.test(name) ? [p] : [];
+    });
+  const uses = files(srcDir).flatMap((file) =>
+    [...readFileSync(file, 'utf8').matchAll(/\bt\('([A-Za-z][\w.& ]*)'(\s*,\s*'[^']*')?/g)].map((m) => ({ key: m[1], fallback: !!m[2], file })),
+  );
+  const has = (tree, key) => key.split('.').reduce((node, part) => (node && typeof node === 'object' ? node[part] : undefined), tree);
+
+  test('the scan finds the lookups of the login screen', () => {
+    expect(uses.filter((u) => u.file.endsWith('LoginScreen.jsx')).map((u) => u.key)).toContain('login.unlockVault');
+  });
+
+  test.each(['en', 'zh-CN'])('every key used has a text in %s', (language) => {
+    const missing = uses
+      .filter(({ key, fallback }) => !fallback && !(language === 'zh-CN' && key === 'modals.importPreview.countEntries'))
+      .filter(({ key }) => typeof has(resources[language].translation, key) !== 'string')
+      .map(({ key, file }) => `${key} (${file})`);
+    expect(missing).toEqual([]);
+  });
+});
