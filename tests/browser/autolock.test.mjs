@@ -1,0 +1,50 @@
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, startWorld } from './harness/index.mjs';
+import { logInThroughPage, masterPasswordHeld } from './harness/screens.mjs';
+
+const PASSWORD = 'lock me';
+const MINUTE = 60_000;
+let world;
+
+before(async () => {
+  world = await startWorld();
+  await world.bridge.invoke('setup_master_password', { password: PASSWORD });
+});
+after(async () => {
+  await world?.close();
+});
+
+const sentCommands = async () => (await world.bridge.calls()).map((c) => c.cmd);
+
+test('the vault locks itself after the idle time; activity puts it off', async () => {
+  const { page, context, problems } = await openPage(world.browser, world.bridge, { clock: true });
+  await logInThroughPage(page, PASSWORD);
+  const settings = await page.evaluate(() => window.api.getSettings());
+  assert.equal(settings.settings.autoLock.enabled, true);
+  const timeout = settings.settings.autoLock.timeout;
+  assert.ok(timeout >= MINUTE);
+
+  await page.clock.runFor(timeout - 1000);
+  await page.mouse.move(10, 10);
+  await page.mouse.move(40, 40);
+  await page.clock.runFor(timeout - 1000);
+  assert.equal(await page.getByRole('tab', { name: 'Vault', selected: true }).count(), 1, 'activity restarted the timer');
+
+  await page.clock.runFor(2000);
+  await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
+  assert.equal(await masterPasswordHeld(page), '');
+  assert.ok(!(await sentCommands()).includes('logout'), 'the timer does not log out on the host');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('logging out ends the host session and locks the page', async () => {
+  const { page, context } = await openPage(world.browser, world.bridge);
+  await logInThroughPage(page, PASSWORD);
+  await page.getByRole('button', { name: 'Logout' }).click();
+  await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
+  assert.equal(await masterPasswordHeld(page), '');
+  assert.ok((await sentCommands()).includes('logout'));
+  await context.close();
+});
