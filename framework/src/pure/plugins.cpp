@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,9 +119,11 @@ std::vector<std::filesystem::path> protected_folders(const AppHandle& app) {
 }
 
 PluginHost::PluginHost(std::shared_ptr<DialogProvider> dialogs,
-                       std::shared_ptr<UrlLauncher> launcher, UiExecutor ui)
+                       std::shared_ptr<UrlLauncher> launcher, UiExecutor ui,
+                       std::vector<Plugin> enabled)
     : launcher_(std::move(launcher)),
       ui_(std::move(ui)),
+      enabled_(std::move(enabled)),
       dialogs_(std::make_shared<DialogQueue>(std::move(dialogs))) {}
 
 void PluginHost::begin_page_load() { allow_->begin_page_load(); }
@@ -134,6 +137,13 @@ void PluginHost::handle(Call call) {
     const std::string_view rest = name.substr(name.find(':') + 1);
     const std::string_view plugin = rest.substr(0, rest.find('|'));
     const std::string op(rest.substr(rest.find('|') + 1));
+    const Plugin owner = plugin == "dialog" ? Plugin::kDialog
+                         : plugin == "fs"   ? Plugin::kFs
+                                            : Plugin::kShell;
+    if (std::find(enabled_.begin(), enabled_.end(), owner) == enabled_.end()) {
+        call.reply.send(Error(acl_refusal(call.name)));
+        return;
+    }
     if (plugin == "dialog") {
         handle_dialog(op == "open"   ? DialogKind::kOpen
                       : op == "save" ? DialogKind::kSave

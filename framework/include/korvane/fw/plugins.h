@@ -42,11 +42,19 @@ using UiExecutor = std::function<void(Task)>;
 
 class PluginHost {
 public:
+    // Operations of plug-ins missing from `enabled` are refused like those outside the grant.
     PluginHost(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<UrlLauncher> launcher,
-               UiExecutor ui);
+               UiExecutor ui,
+               std::vector<Plugin> enabled = {Plugin::kOs, Plugin::kFs, Plugin::kDialog,
+                                              Plugin::kShell, Plugin::kWindowState});
 
     // A new page load: picks of earlier loads are forgotten.
     void begin_page_load();
+    // The generation of the current page load (see AllowList).
+    [[nodiscard]] std::uint64_t generation() const { return allow_->generation(); }
+    // The one-at-a-time dialog line, shared with the window's own questions (downloads,
+    // camera and screen permission).
+    [[nodiscard]] const std::shared_ptr<DialogQueue>& dialog_queue() const { return dialogs_; }
 
     // Handles a call whose name starts with "plugin:". Refuses it with "Command {} not
     // allowed by ACL" unless the window and operation are admitted; otherwise runs it and
@@ -61,6 +69,7 @@ private:
 
     std::shared_ptr<UrlLauncher> launcher_;
     UiExecutor ui_;
+    std::vector<Plugin> enabled_;
     std::shared_ptr<DialogQueue> dialogs_;
     std::shared_ptr<AllowList> allow_ = std::make_shared<AllowList>();
 };

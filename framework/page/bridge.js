@@ -1,0 +1,16 @@
+// The page's only way to the host: window.__KORVANE_IPC__.post(text) -> Promise<string>.
+// Runs at document start in the top frame of our own origin, before any page script, so the
+// handler reference it keeps cannot have been replaced by the page.
+(() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.korvane;
+  if (!handler) return;
+  const postMessage = handler.postMessage.bind(handler);
+  const bridge = Object.freeze({ post: (text) => postMessage(String(text)) });
+  Object.defineProperty(window, '__KORVANE_IPC__', {
+    value: bridge,
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();
