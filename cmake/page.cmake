@@ -2,7 +2,7 @@
 #  - -DKORVANE_ASSETS_DIR=<folder>: that folder, as it is;
 #  - else, with KORVANE_BUILD_PAGE and ui/package.json: the page build (npm run build, output
 #    ui/dist/), after the WebAssembly codec when the codec folder defines korvane_wasm;
-#  - else the placeholder page in ui/placeholder/.
+#  - else an already built ui/dist/, or the placeholder page in ui/placeholder/.
 set(KORVANE_ASSETS_DIR "" CACHE PATH "Embed this folder instead of building the page")
 set(_ui ${CMAKE_SOURCE_DIR}/ui)
 
@@ -30,7 +30,12 @@ elseif(KORVANE_BUILD_PAGE AND EXISTS ${_ui}/package.json)
   korvane_add_asset_table(korvane_page_assets INPUT ${_ui}/dist
     FUNCTION korvane_page_assets DEPENDS ${_stamp})
   add_dependencies(korvane_page_assets korvane_page_build)
-else()
+elseif(EXISTS ${_ui}/dist/index.html)
+  korvane_add_asset_table(korvane_page_assets INPUT ${_ui}/dist FUNCTION korvane_page_assets)
+elseif(EXISTS ${_ui}/placeholder/index.html)
   korvane_add_asset_table(korvane_page_assets INPUT ${_ui}/placeholder
     FUNCTION korvane_page_assets)
+else()
+  message(FATAL_ERROR "No page to embed: configure with -DKORVANE_BUILD_PAGE=ON (needs "
+    "ui/package.json) or -DKORVANE_ASSETS_DIR=<folder>.")
 endif()
