@@ -50,13 +50,16 @@ std::string base64_encode(std::string_view bytes) {
 }
 
 Result<std::string> base64_decode(std::string_view text) {
-    // Padding may only close the text: count it, then every other byte must be a symbol.
+    // A byte outside the alphabet is reported first, then padding anywhere but at the end.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (kDecode[byte] < 0 && byte != '=') return invalid_symbol(byte, i, false);
+    }
     std::size_t pad = 0;
     while (pad < text.size() && pad < 2 && text[text.size() - 1 - pad] == '=') ++pad;
     const std::size_t symbols = text.size() - pad;
     for (std::size_t i = 0; i < symbols; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (kDecode[byte] < 0) return invalid_symbol(byte, i, false);
+        if (text[i] == '=') return invalid_symbol('=', i, false);
     }
     if (symbols % 4 == 1) return Error("Invalid input length: " + std::to_string(text.size()));
     if (text.size() % 4 != 0 || (symbols % 4 == 0 && pad != 0)) return Error("Invalid padding");

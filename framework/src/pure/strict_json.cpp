@@ -233,26 +233,4 @@ Result<nlohmann::json> parse_strict_json_with_position(std::string_view text) {
     return std::move(*read.value);
 }
 
-const char* json_kind_name(const nlohmann::json& value) {
-    switch (value.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return "boolean";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-            return "integer";
-        case json::value_t::number_float:
-            return "floating point";
-        case json::value_t::string:
-            return "string";
-        case json::value_t::array:
-            return "sequence";
-        case json::value_t::object:
-            return "map";
-        default:
-            return "binary";
-    }
-}
-
 }  // namespace korvane::fw

@@ -13,37 +13,43 @@ std::size_t WorkerPool::default_size() {
 WorkerPool::WorkerPool(std::size_t threads) {
     threads = std::max<std::size_t>(1, threads);
     threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back(work, queue_);
 }
 
 WorkerPool::~WorkerPool() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(queue_->mutex);
+        queue_->stopping = true;
     }
-    wake_.notify_all();
-    for (auto& t : threads_) t.join();
+    queue_->wake.notify_all();
+    for (auto& t : threads_) {
+        if (t.get_id() == std::this_thread::get_id()) {
+            t.detach();
+        } else {
+            t.join();
+        }
+    }
 }
 
 void WorkerPool::spawn(Task task) {
     {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
+        std::lock_guard lock(queue_->mutex);
+        queue_->tasks.push_back(std::move(task));
     }
-    wake_.notify_one();
+    queue_->wake.notify_one();
 }
 
-void WorkerPool::work() {
+void WorkerPool::work(std::shared_ptr<Queue> queue) {
     // 15 bytes: the longest name Linux keeps.
     pthread_setname_np(pthread_self(), "korvane-worker");
     for (;;) {
         Task task;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            task = std::move(queue_.front());
-            queue_.pop_front();
+            std::unique_lock lock(queue->mutex);
+            queue->wake.wait(lock, [&] { return queue->stopping || !queue->tasks.empty(); });
+            if (queue->tasks.empty()) return;
+            task = std::move(queue->tasks.front());
+            queue->tasks.pop_front();
         }
         try {
             task();

@@ -71,6 +71,30 @@ class [[nodiscard]] Result<void> {
     std::optional<Error> error_;
 };
 
+// The kind of a JSON value as reading errors name it: "null", "boolean", "integer",
+// "floating point", "string", "sequence" or "map".
+inline const char* json_kind_name(const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::boolean:
+            return "boolean";
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+            return "integer";
+        case nlohmann::json::value_t::number_float:
+            return "floating point";
+        case nlohmann::json::value_t::string:
+            return "string";
+        case nlohmann::json::value_t::array:
+            return "sequence";
+        case nlohmann::json::value_t::object:
+            return "map";
+        default:
+            return "binary";
+    }
+}
+
 // What a command body answers: a JSON value (null for "nothing") or an error text.
 using Reply = Result<nlohmann::json>;
 

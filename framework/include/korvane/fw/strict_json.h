@@ -59,8 +59,4 @@ Result<nlohmann::json> parse_strict_json(std::string_view text);
 // read_json with default options; the error text is "{message} at line {} column {}".
 Result<nlohmann::json> parse_strict_json_with_position(std::string_view text);
 
-// The kind of a JSON value as reading errors name it: "null", "boolean", "integer",
-// "floating point", "string", "sequence" or "map".
-const char* json_kind_name(const nlohmann::json& value);
-
 }  // namespace korvane::fw

@@ -64,7 +64,9 @@ class WorkerPool {
     static std::size_t default_size();
 
     explicit WorkerPool(std::size_t threads = default_size());
-    // Runs the tasks already queued, then joins the threads.
+    // Runs the tasks already queued, then joins the threads. When the last owner lets go on
+    // one of the pool's own threads (a task held it), that thread is detached instead and
+    // ends after its task.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -85,12 +87,16 @@ class WorkerPool {
     }
 
   private:
-    void work();
+    // Shared with the threads, so that a detached thread never touches a destroyed pool.
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Task> tasks;  // guarded by mutex
+        bool stopping = false;   // guarded by mutex
+    };
+    static void work(std::shared_ptr<Queue> queue);
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> queue_;  // guarded by mutex_
-    bool stopping_ = false;   // guarded by mutex_
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
     std::vector<std::thread> threads_;
 };
 

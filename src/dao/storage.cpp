@@ -1,0 +1,277 @@
+#include "dao/storage.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "util/text.h"
+#include "util/time.h"
+
+namespace korvane {
+namespace fs = std::filesystem;
+namespace {
+
+fw::Error failed(std::string_view phrase, int errnum) {
+    return fw::Error(std::string(phrase) + ": " + os_error_text(errnum));
+}
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports the result (a delayed write error shows up here).
+    int reset() {
+        int rc = 0;
+        if (fd_ >= 0) rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+  private:
+    int fd_;
+};
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> lock_data_folder() {
+    static std::recursive_mutex data_folder_mutex;
+    return std::unique_lock(data_folder_mutex);
+}
+
+std::string os_error_text(int errnum) {
+    char buffer[256];
+    const char* text = strerror_r(errnum, buffer, sizeof buffer);
+    return std::string(text) + " (os error " + std::to_string(errnum) + ")";
+}
+
+fw::Result<fs::path> get_app_data_dir(const fw::AppHandle& app) {
+    auto dir = app.app_data_dir();
+    if (!dir) return fw::Error("获取应用数据目录失败: " + dir.error().text());
+    return dir;
+}
+
+fw::Result<void> create_private_dirs(const fs::path& dir, std::string_view phrase) {
+    fs::path partial;
+    for (const auto& part : dir) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return failed(phrase, errno);
+    }
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return failed(phrase, errno);
+    if (!S_ISDIR(st.st_mode)) return failed(phrase, ENOTDIR);
+    return {};
+}
+
+fw::Result<std::optional<std::string>> read_file_bytes(const fs::path& file,
+                                                       std::string_view phrase) {
+    Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        if (errno == ENOENT) return std::optional<std::string>();
+        return failed(phrase, errno);
+    }
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return failed(phrase, errno);
+    if (S_ISDIR(st.st_mode)) return failed(phrase, EISDIR);
+    std::string bytes;
+    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(phrase, errno);
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return std::optional<std::string>(std::move(bytes));
+}
+
+fw::Result<std::optional<std::string>> read_text_file(const fs::path& file,
+                                                      std::string_view phrase) {
+    auto bytes = read_file_bytes(file, phrase);
+    if (!bytes || !bytes->has_value()) return bytes;
+    if (auto bad = utf8_error(**bytes)) return fw::Error(std::string(phrase) + ": " + *bad);
+    return bytes;
+}
+
+fw::Result<void> write_file_atomic(const fs::path& file, std::string_view bytes,
+                                   std::string_view phrase) {
+    const fs::path dir = file.parent_path();
+    std::string temp = (dir / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+    if (out.get() < 0) return failed(phrase, errno);
+    auto fail = [&](int errnum) {
+        out.reset();
+        ::unlink(temp.c_str());
+        return failed(phrase, errnum);
+    };
+    if (::fchmod(out.get(), 0600) != 0) return fail(errno);
+    if (!write_all(out.get(), bytes)) return fail(errno);
+    if (::fsync(out.get()) != 0) return fail(errno);
+    if (out.reset() != 0) return fail(errno);
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int errnum = errno;
+        ::unlink(temp.c_str());
+        return failed(phrase, errnum);
+    }
+    Fd folder(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+    return {};
+}
+
+fw::Result<void> copy_file_atomic(const fs::path& from, const fs::path& to,
+                                  std::string_view phrase) {
+    auto bytes = read_file_bytes(from, phrase);
+    if (!bytes) return std::move(bytes).error();
+    if (!bytes->has_value()) return failed(phrase, ENOENT);
+    return write_file_atomic(to, **bytes, phrase);
+}
+
+fw::Result<bool> path_exists(const fs::path& path, std::string_view phrase) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    if (errno == ENOENT) return false;
+    return failed(phrase, errno);
+}
+
+fw::Result<void> write_data_file(const fw::AppHandle& app, std::string_view name,
+                                 std::string_view text) {
+    auto dir = get_app_data_dir(app);
+    if (!dir) return std::move(dir).error();
+    if (auto made = create_private_dirs(*dir, "创建目录失败"); !made) return made;
+    return write_file_atomic(*dir / name, text, "写入文件失败");
+}
+
+fw::Result<std::string> read_data_file(const fw::AppHandle& app, std::string_view name) {
+    auto dir = get_app_data_dir(app);
+    if (!dir) return std::move(dir).error();
+    auto text = read_text_file(*dir / name, "读取文件失败");
+    if (!text) return std::move(text).error();
+    return text->value_or(std::string());
+}
+
+fw::Result<std::optional<std::string>> read_trimmed_data_file(const fw::AppHandle& app,
+                                                              std::string_view name,
+                                                              std::string_view phrase) {
+    auto dir = get_app_data_dir(app);
+    if (!dir) return std::move(dir).error();
+    auto text = read_text_file(*dir / name, phrase);
+    if (!text) return std::move(text).error();
+    if (!text->has_value()) return std::optional<std::string>();
+    const std::string_view trimmed = trim_unicode(**text);
+    if (trimmed.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(std::string(trimmed));
+}
+
+fw::Result<void> write_named_data_file(const fw::AppHandle& app, std::string_view name,
+                                       std::string_view text, std::string_view dir_phrase,
+                                       std::string_view write_phrase) {
+    auto dir = get_app_data_dir(app);
+    if (!dir) return std::move(dir).error();
+    if (auto made = create_private_dirs(*dir, dir_phrase); !made) return made;
+    return write_file_atomic(*dir / name, text, write_phrase);
+}
+
+bool is_single_folder_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == ':' || b < 0x20 || b == 0x7F) return false;
+    }
+    return true;
+}
+
+fw::Result<std::vector<std::string>> list_folder_names(const fs::path& dir,
+                                                       std::string_view phrase) {
+    std::vector<std::string> names;
+    DIR* handle = ::opendir(dir.c_str());
+    if (!handle) {
+        if (errno == ENOENT) return names;
+        return failed(phrase, errno);
+    }
+    errno = 0;
+    while (dirent* entry = ::readdir(handle)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::lstat((dir / name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(name);
+    }
+    const int errnum = errno;
+    ::closedir(handle);
+    if (errnum != 0) return failed(phrase, errnum);
+    return names;
+}
+
+std::string current_space_name(const fw::AppHandle& app) {
+    auto dir = app.app_data_dir();
+    if (!dir) return std::string(kDefaultSpace);
+    auto text = read_text_file(*dir / kCurrentSpaceFile, "读取文件失败");
+    if (!text || !text->has_value()) return std::string(kDefaultSpace);
+    return std::move(**text);
+}
+
+fw::Result<std::optional<std::string>> archive_current_space(const fw::AppHandle& app) {
+    auto dir = get_app_data_dir(app);
+    if (!dir) return std::move(dir).error();
+    auto sync_phrase = [](std::string_view name) {
+        return "同步文件 " + std::string(name) + " 失败";
+    };
+    bool anything = false;
+    for (auto name : {kMasterKeyFile, kPasswordsFile}) {
+        auto exists = path_exists(*dir / name, sync_phrase(name));
+        if (!exists) return std::move(exists).error();
+        anything = anything || *exists;
+    }
+    if (!anything) return std::optional<std::string>();
+
+    const fs::path spaces = *dir / kSpacesFolder;
+    if (auto made = create_private_dirs(spaces, "创建封存目录失败"); !made) {
+        return std::move(made).error();
+    }
+    const std::string current = current_space_name(app);
+    std::string name;
+    if (current != kDefaultSpace && is_single_folder_name(current)) {
+        name = current;
+        if (auto made = create_private_dirs(spaces / name, "创建封存目录失败"); !made) {
+            return std::move(made).error();
+        }
+    } else {
+        const std::string stamp = "archive_" + format_local_stamp(current_time());
+        for (int n = 1;; ++n) {
+            name = n == 1 ? stamp : stamp + "_" + std::to_string(n);
+            if (::mkdir((spaces / name).c_str(), 0700) == 0) break;
+            if (errno != EEXIST) return failed("创建封存目录失败", errno);
+        }
+    }
+    for (auto file : kArchivedFiles) {
+        auto exists = path_exists(*dir / file, sync_phrase(file));
+        if (!exists) return std::move(exists).error();
+        if (!*exists) continue;
+        if (auto copied = copy_file_atomic(*dir / file, spaces / name / file, sync_phrase(file));
+            !copied) {
+            return std::move(copied).error();
+        }
+    }
+    return std::optional<std::string>(name);
+}
+
+}  // namespace korvane

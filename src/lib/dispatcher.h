@@ -1,0 +1,22 @@
+// The command dispatcher: picks a command by its exact name and runs it on the worker pool.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "korvane/fw/call.h"
+
+namespace korvane {
+
+// Takes `call` when its name is exactly one of the 44 commands (6 to 30 bytes, compared
+// byte for byte; nothing trimmed or folded): moves it into a task on the application's
+// worker pool and returns true at once. The task reads the arguments in the command's order
+// (the first failure is the reply), runs the body and sends exactly one reply. Returns false,
+// leaving the call alone, for any other name. Called on the main thread.
+// Precondition: call.app has a worker pool and a managed AppState.
+bool command_dispatcher(fw::Call& call);
+
+// The names of every command, in table order.
+std::vector<std::string_view> command_names();
+
+}  // namespace korvane

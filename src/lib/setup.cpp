@@ -1,0 +1,34 @@
+#include "lib/setup.h"
+
+#include <cstdio>
+
+#include "korvane/fw/data_protection.h"
+#include "korvane/fw/worker_pool.h"
+#include "model/app_state.h"
+#include "service/app_state.h"
+
+namespace korvane {
+
+std::shared_ptr<fw::AppContext> make_app_context(std::shared_ptr<const fw::PathResolver> paths,
+                                                 std::function<std::string()> locale) {
+    auto context = std::make_shared<fw::AppContext>();
+    context->data_protection = std::make_shared<fw::KeyFileDataProtection>(paths);
+    context->paths = std::move(paths);
+    context->pool = std::make_shared<fw::WorkerPool>();
+    context->locale = std::move(locale);
+    context->states.manage(std::make_shared<AppState>());
+    return context;
+}
+
+void setup_hook(const fw::AppHandle& app) {
+    auto state = app.state<AppState>();
+    if (!state) {
+        std::fprintf(stderr, "初始化应用状态失败: application state is not managed\n");
+        return;
+    }
+    if (auto loaded = initialize_app_state(app, *state); !loaded) {
+        std::fprintf(stderr, "初始化应用状态失败: %s\n", loaded.error().text().c_str());
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,322 @@
+#include "util/crypto.h"
+
+#include <argon2.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "korvane/fw/base64.h"
+#include "util/random.h"
+#include "util/text.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::uint32_t kTimeCost = 2;
+constexpr std::uint32_t kMemoryKiB = 19456;
+constexpr std::uint32_t kLanes = 1;
+
+// Caps on parameters read from a stored hash, so that a crafted file cannot make a
+// verification allocate or run without bound.
+constexpr std::uint64_t kMaxMemoryKiB = 1024 * 1024;
+constexpr std::uint64_t kMaxTimeCost = 64;
+constexpr std::uint64_t kMaxLanes = 64;
+
+// A byte buffer wiped when it goes out of scope (keys, plaintext in transit).
+class SecretBytes {
+  public:
+    explicit SecretBytes(std::size_t n) : bytes_(n) {}
+    ~SecretBytes() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+    unsigned char* data() { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
+
+  private:
+    std::vector<unsigned char> bytes_;
+};
+
+struct CtxFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+const unsigned char* bytes_of(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+fw::Result<void> derive_into(std::string_view password, std::string_view salt, SecretBytes& key) {
+    if (password.size() > UINT32_MAX) return fw::Error("密钥派生失败: password is too long");
+    const int rc =
+        argon2_hash(kTimeCost, kMemoryKiB, kLanes, password.data(), password.size(), salt.data(),
+                    salt.size(), key.data(), key.size(), nullptr, 0, Argon2_id, ARGON2_VERSION_13);
+    if (rc != ARGON2_OK) return fw::Error(std::string("密钥派生失败: ") + argon2_error_message(rc));
+    return {};
+}
+
+// PHC B64: the standard alphabet without padding.
+std::optional<std::string> phc_b64_decode(std::string_view text) {
+    std::string padded(text);
+    while (padded.size() % 4 != 0) padded.push_back('=');
+    auto decoded = fw::base64_decode(padded);
+    if (!decoded) return std::nullopt;
+    return std::move(*decoded);
+}
+
+std::string phc_b64_encode(std::string_view bytes) {
+    std::string text = fw::base64_encode(bytes);
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    return text;
+}
+
+bool is_phc_ident(std::string_view s) {
+    if (s.empty() || s.size() > 32) return false;
+    for (char c : s) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    }
+    return true;
+}
+
+bool is_phc_value(std::string_view s) {
+    if (s.empty() || s.size() > 64) return false;
+    for (char c : s) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '/' || c == '+' || c == '.' || c == '-')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> decimal(std::string_view s) {
+    if (s.empty() || s.size() > 10) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return v;
+}
+
+struct Phc {
+    std::string algorithm;
+    std::optional<std::string> version;
+    std::vector<std::pair<std::string, std::string>> params;
+    std::optional<std::string> salt;
+    std::optional<std::string> hash;
+};
+
+fw::Result<Phc> parse_phc(std::string_view text) {
+    const fw::Error invalid("解析哈希失败: password hash string invalid");
+    if (text.empty()) return fw::Error("解析哈希失败: password hash string missing field");
+    if (text.front() != '$') return invalid;
+    std::vector<std::string_view> fields;
+    std::size_t start = 1;
+    for (;;) {
+        const std::size_t next = text.find('$', start);
+        fields.push_back(text.substr(start, next == std::string_view::npos ? next : next - start));
+        if (next == std::string_view::npos) break;
+        start = next + 1;
+    }
+    if (fields.size() > 5) return fw::Error("解析哈希失败: password hash string too many fields");
+    for (auto f : fields) {
+        if (f.empty()) return fw::Error("解析哈希失败: password hash string missing field");
+    }
+    Phc phc;
+    std::size_t i = 0;
+    if (!is_phc_ident(fields[i])) return invalid;
+    phc.algorithm = fields[i++];
+    if (i < fields.size() && fields[i].starts_with("v=")) {
+        if (!decimal(fields[i].substr(2))) return invalid;
+        phc.version = fields[i++].substr(2);
+    }
+    if (i < fields.size() && fields[i].find('=') != std::string_view::npos) {
+        std::string_view list = fields[i++];
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            const std::string_view pair = list.substr(0, comma);
+            const std::size_t eq = pair.find('=');
+            if (eq == std::string_view::npos || !is_phc_ident(pair.substr(0, eq)) ||
+                !is_phc_value(pair.substr(eq + 1))) {
+                return invalid;
+            }
+            phc.params.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+            if (comma == std::string_view::npos) break;
+            list.remove_prefix(comma + 1);
+            if (list.empty()) return invalid;
+        }
+    }
+    if (i < fields.size()) {
+        if (!is_phc_value(fields[i])) return invalid;
+        phc.salt = fields[i++];
+    }
+    if (i < fields.size()) {
+        auto hash = phc_b64_decode(fields[i++]);
+        if (!hash) return invalid;
+        phc.hash = std::move(*hash);
+    }
+    if (i != fields.size()) return invalid;
+    return phc;
+}
+
+}  // namespace
+
+fw::Result<std::string> derive_key(std::string_view password, std::string_view salt) {
+    SecretBytes key(kKeyBytes);
+    if (auto ok = derive_into(password, salt, key); !ok) return std::move(ok).error();
+    return std::string(reinterpret_cast<const char*>(key.data()), key.size());
+}
+
+fw::Result<std::string> encrypt_bytes(std::string_view plain, std::string_view password) {
+    if (plain.size() > static_cast<std::size_t>(INT_MAX) - kTagBytes) {
+        return fw::Error("加密失败: input too large");
+    }
+    std::string blob(kSaltBytes + kNonceBytes + plain.size() + kTagBytes, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(blob.data());
+    if (auto r = fill_secure_random(out, kSaltBytes); !r) return std::move(r).error();
+    SecretBytes key(kKeyBytes);
+    if (auto ok = derive_into(password, blob.substr(0, kSaltBytes), key); !ok) {
+        return std::move(ok).error();
+    }
+    if (auto r = fill_secure_random(out + kSaltBytes, kNonceBytes); !r) return std::move(r).error();
+    unsigned char* ciphertext = out + kSaltBytes + kNonceBytes;
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int len = 0;
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out + kSaltBytes) !=
+            1 ||
+        EVP_EncryptUpdate(ctx.get(), ciphertext, &len, bytes_of(plain),
+                          static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), ciphertext + len, &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
+                            ciphertext + plain.size()) != 1) {
+        return fw::Error("加密失败: encryption failed");
+    }
+    return blob;
+}
+
+fw::Result<std::string> decrypt_bytes(std::string_view blob, std::string_view password) {
+    if (blob.size() < kMinBlobBytes) return fw::Error("数据格式错误");
+    SecretBytes key(kKeyBytes);
+    if (auto ok = derive_into(password, blob.substr(0, kSaltBytes), key); !ok) {
+        return std::move(ok).error();
+    }
+    const fw::Error failed("解密失败: authentication failed");
+    if (blob.size() < kMinBlobBytes + kTagBytes) return failed;
+    const std::size_t text_len = blob.size() - kMinBlobBytes - kTagBytes;
+    if (text_len > static_cast<std::size_t>(INT_MAX)) return failed;
+    const unsigned char* in = bytes_of(blob);
+    std::string plain(text_len, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    unsigned char tag[kTagBytes];
+    std::memcpy(tag, in + kMinBlobBytes + text_len, kTagBytes);
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int len = 0;
+    const bool ok = ctx &&
+                    EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
+                                       in + kSaltBytes) == 1 &&
+                    EVP_DecryptUpdate(ctx.get(), out, &len, in + kMinBlobBytes,
+                                      static_cast<int>(text_len)) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1 &&
+                    EVP_DecryptFinal_ex(ctx.get(), out + len, &len) == 1;
+    if (!ok) {
+        OPENSSL_cleanse(plain.data(), plain.size());
+        return failed;
+    }
+    return plain;
+}
+
+fw::Result<std::string> encrypt_data(std::string_view plain_text, std::string_view password) {
+    auto blob = encrypt_bytes(plain_text, password);
+    if (!blob) return std::move(blob).error();
+    return fw::base64_encode(*blob);
+}
+
+fw::Result<std::string> decrypt_data(std::string_view blob_text, std::string_view password) {
+    auto blob = fw::base64_decode(blob_text);
+    if (!blob) return fw::Error("Base64解码失败: " + blob.error().text());
+    auto plain = decrypt_bytes(*blob, password);
+    if (!plain) return plain;
+    if (auto bad = utf8_error(*plain)) {
+        OPENSSL_cleanse(plain->data(), plain->size());
+        return fw::Error("UTF-8转换失败: " + *bad);
+    }
+    return plain;
+}
+
+fw::Result<std::string> hash_password(std::string_view password) {
+    auto salt = secure_random_bytes(kSaltBytes);
+    if (!salt) return std::move(salt).error();
+    if (password.size() > UINT32_MAX) return fw::Error("密码哈希失败: password is too long");
+    SecretBytes hash(kKeyBytes);
+    const int rc = argon2_hash(kTimeCost, kMemoryKiB, kLanes, password.data(), password.size(),
+                               salt->data(), salt->size(), hash.data(), hash.size(), nullptr, 0,
+                               Argon2_id, ARGON2_VERSION_13);
+    if (rc != ARGON2_OK) return fw::Error(std::string("密码哈希失败: ") + argon2_error_message(rc));
+    return "$argon2id$v=19$m=" + std::to_string(kMemoryKiB) + ",t=" + std::to_string(kTimeCost) +
+           ",p=" + std::to_string(kLanes) + "$" + phc_b64_encode(*salt) + "$" +
+           phc_b64_encode(
+               std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()));
+}
+
+fw::Result<bool> verify_password(std::string_view password, std::string_view phc_text) {
+    auto parsed = parse_phc(phc_text);
+    if (!parsed) return std::move(parsed).error();
+    const Phc& phc = *parsed;
+    if (!phc.salt || !phc.hash) return false;
+
+    argon2_type type;
+    if (phc.algorithm == "argon2id") {
+        type = Argon2_id;
+    } else if (phc.algorithm == "argon2i") {
+        type = Argon2_i;
+    } else if (phc.algorithm == "argon2d") {
+        type = Argon2_d;
+    } else {
+        return false;
+    }
+    argon2_version version = ARGON2_VERSION_13;
+    if (phc.version) {
+        if (*phc.version == "16") {
+            version = ARGON2_VERSION_10;
+        } else if (*phc.version != "19") {
+            return false;
+        }
+    }
+    std::uint64_t m = kMemoryKiB, t = kTimeCost, p = kLanes;
+    for (const auto& [key, value] : phc.params) {
+        auto number = decimal(value);
+        if (!number) return false;
+        if (key == "m") {
+            m = *number;
+        } else if (key == "t") {
+            t = *number;
+        } else if (key == "p") {
+            p = *number;
+        } else {
+            return false;
+        }
+    }
+    if (p < 1 || p > kMaxLanes || t < 1 || t > kMaxTimeCost || m < 8 * p || m > kMaxMemoryKiB) {
+        return false;
+    }
+    auto salt = phc_b64_decode(*phc.salt);
+    if (!salt || salt->size() < ARGON2_MIN_SALT_LENGTH) return false;
+    const std::string& stored = *phc.hash;
+    if (stored.size() < 10 || stored.size() > 64) return false;
+    if (password.size() > UINT32_MAX) return false;
+
+    SecretBytes computed(stored.size());
+    const int rc =
+        argon2_hash(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(m),
+                    static_cast<std::uint32_t>(p), password.data(), password.size(), salt->data(),
+                    salt->size(), computed.data(), computed.size(), nullptr, 0, type, version);
+    if (rc != ARGON2_OK) return false;
+    return CRYPTO_memcmp(computed.data(), stored.data(), stored.size()) == 0;
+}
+
+}  // namespace korvane

@@ -1,0 +1,51 @@
+// The vault cipher (Argon2id key + AES-256-GCM) and the master-password hash (Argon2id PHC
+// string). Stateless; every call runs one full key derivation; safe on any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "korvane/fw/result.h"
+
+namespace korvane {
+
+// Blob layout: salt 16 ‖ nonce 12 ‖ ciphertext ‖ tag 16.
+inline constexpr std::size_t kSaltBytes = 16;
+inline constexpr std::size_t kNonceBytes = 12;
+inline constexpr std::size_t kTagBytes = 16;
+inline constexpr std::size_t kKeyBytes = 32;
+// The shortest blob that decryption processes (salt and nonce only).
+inline constexpr std::size_t kMinBlobBytes = kSaltBytes + kNonceBytes;
+
+// The 32-byte Argon2id key (v19, m 19456 KiB, t 2, p 1) of `password` and a 16-byte salt.
+// Fails with "密钥派生失败: {}".
+fw::Result<std::string> derive_key(std::string_view password, std::string_view salt);
+
+// Encrypts bytes under a fresh salt and nonce into the blob.
+// Fails with "secure_random_failed", "密钥派生失败: {}" or "加密失败: {}".
+fw::Result<std::string> encrypt_bytes(std::string_view plain, std::string_view password);
+
+// Opens a blob. Fails with "数据格式错误" (fewer than 28 bytes), "密钥派生失败: {}" or
+// "解密失败: authentication failed" (wrong password, changed or cut data alike).
+fw::Result<std::string> decrypt_bytes(std::string_view blob, std::string_view password);
+
+// encrypt_bytes, as padded standard Base64 text.
+fw::Result<std::string> encrypt_data(std::string_view plain_text, std::string_view password);
+
+// Strict Base64 decoding, then decrypt_bytes, then a UTF-8 check. Fails with
+// "Base64解码失败: {}", the texts of decrypt_bytes, or "UTF-8转换失败: {}".
+fw::Result<std::string> decrypt_data(std::string_view blob_text, std::string_view password);
+
+// The 97-character PHC string "$argon2id$v=19$m=19456,t=2,p=1$<salt>$<hash>".
+// Fails with "secure_random_failed" or "密码哈希失败: {}".
+fw::Result<std::string> hash_password(std::string_view password);
+
+// Recomputes the hash with the algorithm (argon2id/argon2i/argon2d), version (19, or 16;
+// absent means 19), parameters, salt and output length the stored string names, and
+// compares in constant time. Anything Argon2 cannot compute, or that exceeds the caps
+// (m 1 GiB, t 64, p 64), gives false. Fails with "解析哈希失败: {}" only when `phc` is not
+// a PHC string.
+fw::Result<bool> verify_password(std::string_view password, std::string_view phc);
+
+}  // namespace korvane

@@ -1,0 +1,106 @@
+#include "util/text.h"
+
+#include <cstdint>
+
+namespace korvane {
+namespace {
+
+// Length of the valid sequence at `i`, 0 when invalid; `incomplete` is set when the text
+// ends inside an otherwise valid sequence.
+std::size_t sequence_length(std::string_view s, std::size_t i, bool& incomplete,
+                            std::size_t& bad_length) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    incomplete = false;
+    bad_length = 1;
+    if (b0 < 0x80) return 1;
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k < need; ++k) {
+        if (i + k >= s.size()) {
+            incomplete = true;
+            return 0;
+        }
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        const unsigned char min = k == 1 ? lo : 0x80;
+        const unsigned char max = k == 1 ? hi : 0xBF;
+        if (b < min || b > max) {
+            bad_length = k;
+            return 0;
+        }
+    }
+    return need;
+}
+
+std::uint32_t decode_at(std::string_view s, std::size_t i, std::size_t len) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (len == 1) return b0;
+    std::uint32_t cp = b0 & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
+bool is_white_space(std::uint32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
+std::size_t utf8_length_at(std::string_view s, std::size_t i) {
+    bool incomplete;
+    std::size_t bad;
+    const std::size_t len = sequence_length(s, i, incomplete, bad);
+    return len == 0 ? 1 : len;
+}
+
+}  // namespace
+
+std::optional<std::string> utf8_error(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        bool incomplete;
+        std::size_t bad;
+        const std::size_t len = sequence_length(text, i, incomplete, bad);
+        if (len == 0) {
+            if (incomplete) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+            return "invalid utf-8 sequence of " + std::to_string(bad) + " bytes from index " +
+                   std::to_string(i);
+        }
+        i += len;
+    }
+    return std::nullopt;
+}
+
+std::string_view trim_unicode(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t len = utf8_length_at(text, begin);
+        if (!is_white_space(decode_at(text, begin, len))) break;
+        begin += len;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        const std::size_t len = utf8_length_at(text, start);
+        if (start + len != end || !is_white_space(decode_at(text, start, len))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
+
+}  // namespace korvane
