@@ -1,11 +1,11 @@
 import { useId, useState } from 'react';
-import { EyeIcon, EyeSlashIcon, XMarkIcon } from '@heroicons/react/24/outline';
+import { XMarkIcon } from '@heroicons/react/24/outline';
+import { PasswordInput } from './PasswordInput.jsx';
 
 // Asks for one password. Only a text that is not blank after trimming can be confirmed,
 // and it is handed over exactly as typed.
 export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, placeholder = '请输入密码' }) {
   const [text, setText] = useState('');
-  const [visible, setVisible] = useState(false);
   const fieldId = useId();
   const titleId = useId();
   if (!isOpen) return null;
@@ -47,27 +47,16 @@ export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, pla
         <label htmlFor={fieldId} className="mb-1 block text-sm font-medium text-gray-700">
           密码
         </label>
-        <div className="relative">
-          <input
-            id={fieldId}
-            type={visible ? 'text' : 'password'}
-            autoFocus
-            value={text}
-            placeholder={placeholder}
-            onChange={(e) => setText(e.target.value)}
-            onKeyDown={onKeyDown}
-            className="w-full rounded-lg border border-gray-300 px-3 py-2 pr-10 focus:border-blue-500 focus:outline-none focus:ring-2 focus:ring-blue-200"
-          />
-          <button
-            type="button"
-            onClick={() => setVisible((v) => !v)}
-            aria-label="显示密码"
-            aria-pressed={visible}
-            className="absolute inset-y-0 right-0 flex items-center px-3 text-gray-400 hover:text-gray-600"
-          >
-            {visible ? <EyeSlashIcon className="w-5 h-5" aria-hidden="true" /> : <EyeIcon className="w-5 h-5" aria-hidden="true" />}
-          </button>
-        </div>
+        <PasswordInput
+          id={fieldId}
+          value={text}
+          onChange={setText}
+          placeholder={placeholder}
+          toggleLabel="显示密码"
+          autoFocus
+          onKeyDown={onKeyDown}
+          className="rounded-lg px-3 py-2"
+        />
         <div className="mt-6 flex justify-end gap-3">
           <button type="button" onClick={cancel} className="rounded-lg bg-gray-100 px-4 py-2 text-sm font-medium text-gray-700 hover:bg-gray-200">
             取消

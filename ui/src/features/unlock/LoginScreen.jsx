@@ -1,10 +1,11 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ArchiveBoxIcon, LockClosedIcon, TrashIcon } from '@heroicons/react/24/outline';
+import { ArchiveBoxIcon, TrashIcon } from '@heroicons/react/24/outline';
 import { MessageDialog } from '../../components/MessageDialog.jsx';
 import { RESET_CONFIRMATION } from '../../api/createApi.js';
 import { PasswordField } from './PasswordField.jsx';
-import { Spinner } from './Spinner.jsx';
+import { ErrorBox, SubmitButton, UnlockCard } from './UnlockCard.jsx';
+import { usePasswordSubmit } from './usePasswordSubmit.js';
 import { loginProblem, spaceLabel } from './rules.js';
 
 const CLOSED = { isOpen: false, title: '', message: '', detail: '', type: 'warning', buttons: [], onButton: null };
@@ -14,11 +15,17 @@ const CLOSED = { isOpen: false, title: '', message: '', detail: '', type: 'warni
 export function LoginScreen({ onSuccess }) {
   const { t, i18n } = useTranslation();
   const [password, setPassword] = useState('');
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
   const [spaces, setSpaces] = useState([]);
   const [currentSpace, setCurrentSpace] = useState('');
   const [dialog, setDialog] = useState(CLOSED);
+  const { error, setError, busy, setBusy, submit } = usePasswordSubmit({
+    problem: () => loginProblem(password),
+    call: (text) => window.api.login(text),
+    failedKey: 'login.loginFailed',
+    errorKey: 'login.loginError',
+    logPrefix: '登录失败:',
+    onDone: onSuccess,
+  });
 
   useEffect(() => {
     let live = true;
@@ -58,31 +65,6 @@ export function LoginScreen({ onSuccess }) {
       setBusy(false);
       closeDialog();
     }
-  };
-
-  const submit = async (e) => {
-    e.preventDefault();
-    setError('');
-    const problem = loginProblem(password);
-    if (problem) {
-      setError(t(problem));
-      return;
-    }
-    setBusy(true);
-    try {
-      const answer = await window.api.login(password);
-      if (answer?.success) {
-        window.__masterPassword = password;
-        setBusy(false);
-        onSuccess?.();
-        return;
-      }
-      setError(answer?.message || t('login.loginFailed'));
-    } catch (err) {
-      console.error('登录失败:', err);
-      setError(t('login.loginError'));
-    }
-    setBusy(false);
   };
 
   const askSwitch = (name) =>
@@ -126,86 +108,61 @@ export function LoginScreen({ onSuccess }) {
     );
 
   return (
-    <div className="flex min-h-full items-center justify-center bg-gradient-to-br from-blue-500 via-indigo-500 to-violet-600 p-4">
-      <main className="w-full max-w-md rounded-3xl bg-white/95 p-8 shadow-2xl">
-        <div className="mb-6 flex flex-col items-center">
-          <div className="mb-4 flex h-16 w-16 items-center justify-center rounded-full bg-gradient-to-br from-blue-500 to-violet-600">
-            <LockClosedIcon className="h-8 w-8 text-white" aria-hidden="true" />
-          </div>
-          <h1 className="text-2xl font-bold text-gray-900">{t('login.welcomeBack')}</h1>
-          {currentSpace && currentSpace !== 'default' && (
-            <p className="mt-2 text-sm text-gray-500">{`📂 ${t('login.currentVault')}: ${spaceLabel(currentSpace)}`}</p>
-          )}
-        </div>
-        <form onSubmit={submit} className="space-y-5" noValidate>
-          <PasswordField
-            id="loginPassword"
-            label={t('setup.masterPassword')}
-            placeholder={t('setup.masterPasswordPlaceholder')}
-            value={password}
-            onChange={setPassword}
-            autoFocus
-          />
-          {error && (
-            <div role="alert" className="rounded-xl border border-red-200 bg-red-50 px-4 py-3 text-sm text-red-700">
-              {error}
-            </div>
-          )}
-          <button
-            type="submit"
-            disabled={busy}
-            className="flex w-full items-center justify-center gap-2 rounded-xl bg-gradient-to-r from-blue-600 to-violet-600 px-4 py-3 font-semibold text-white shadow-lg transition hover:from-blue-700 hover:to-violet-700 disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            {busy ? (
-              <>
-                <Spinner />
-                {t('login.verifying')}
-              </>
-            ) : (
-              t('login.unlockVault')
-            )}
-          </button>
-        </form>
-        <p className="mt-6 text-center text-xs text-gray-500">{t('setup.tagline')}</p>
+    <UnlockCard title={t('login.welcomeBack')}>
+      {currentSpace && currentSpace !== 'default' && (
+        <p className="-mt-4 mb-6 text-center text-sm text-gray-500">{`📂 ${t('login.currentVault')}: ${spaceLabel(currentSpace)}`}</p>
+      )}
+      <form onSubmit={(e) => submit(e, password)} className="space-y-5" noValidate>
+        <PasswordField
+          id="loginPassword"
+          label={t('setup.masterPassword')}
+          placeholder={t('setup.masterPasswordPlaceholder')}
+          value={password}
+          onChange={setPassword}
+          autoFocus
+        />
+        <ErrorBox error={error} />
+        <SubmitButton busy={busy} disabled={busy} label={t('login.unlockVault')} busyLabel={t('login.verifying')} />
+      </form>
+      <p className="mt-6 text-center text-xs text-gray-500">{t('setup.tagline')}</p>
 
-        {spaces.length > 0 && (
-          <section className="mt-6 border-t border-gray-200 pt-4" aria-labelledby="archived-vaults">
-            <h2 id="archived-vaults" className="mb-2 flex items-center gap-2 text-sm font-semibold text-gray-700">
-              <ArchiveBoxIcon className="h-4 w-4" aria-hidden="true" />
-              {t('login.archivedVaults')}
-            </h2>
-            <ul className="max-h-32 space-y-2 overflow-y-auto">
-              {spaces.map((name) => (
-                <li key={name} className="flex items-center gap-2">
-                  <button
-                    type="button"
-                    onClick={() => askSwitch(name)}
-                    className="flex flex-1 items-center justify-between rounded-lg bg-gray-50 px-3 py-2 text-left text-sm text-gray-700 hover:bg-blue-50"
-                  >
-                    <span className="font-mono">{spaceLabel(name)}</span>
-                    <span className="text-blue-600">{`${t('login.open')} →`}</span>
-                  </button>
-                  <button
-                    type="button"
-                    onClick={() => askDelete(name)}
-                    title={t('common.delete')}
-                    aria-label={`${t('common.delete')} ${spaceLabel(name)}`}
-                    className="rounded-lg p-2 text-gray-400 hover:bg-red-50 hover:text-red-600"
-                  >
-                    <TrashIcon className="h-4 w-4" aria-hidden="true" />
-                  </button>
-                </li>
-              ))}
-            </ul>
-          </section>
-        )}
+      {spaces.length > 0 && (
+        <section className="mt-6 border-t border-gray-200 pt-4" aria-labelledby="archived-vaults">
+          <h2 id="archived-vaults" className="mb-2 flex items-center gap-2 text-sm font-semibold text-gray-700">
+            <ArchiveBoxIcon className="h-4 w-4" aria-hidden="true" />
+            {t('login.archivedVaults')}
+          </h2>
+          <ul className="max-h-32 space-y-2 overflow-y-auto">
+            {spaces.map((name) => (
+              <li key={name} className="flex items-center gap-2">
+                <button
+                  type="button"
+                  onClick={() => askSwitch(name)}
+                  className="flex flex-1 items-center justify-between rounded-lg bg-gray-50 px-3 py-2 text-left text-sm text-gray-700 hover:bg-blue-50"
+                >
+                  <span className="font-mono">{spaceLabel(name)}</span>
+                  <span className="text-blue-600">{`${t('login.open')} →`}</span>
+                </button>
+                <button
+                  type="button"
+                  onClick={() => askDelete(name)}
+                  title={t('common.delete')}
+                  aria-label={`${t('common.delete')} ${spaceLabel(name)}`}
+                  className="rounded-lg p-2 text-gray-400 hover:bg-red-50 hover:text-red-600"
+                >
+                  <TrashIcon className="h-4 w-4" aria-hidden="true" />
+                </button>
+              </li>
+            ))}
+          </ul>
+        </section>
+      )}
 
-        <div className="mt-6 text-center">
-          <button type="button" onClick={askForgotten} className="text-sm text-blue-600 hover:underline">
-            {t('login.havingTrouble')}
-          </button>
-        </div>
-      </main>
+      <div className="mt-6 text-center">
+        <button type="button" onClick={askForgotten} className="text-sm text-blue-600 hover:underline">
+          {t('login.havingTrouble')}
+        </button>
+      </div>
 
       <MessageDialog
         isOpen={dialog.isOpen}
@@ -217,6 +174,6 @@ export function LoginScreen({ onSuccess }) {
         buttons={dialog.buttons}
         onButtonClick={(index) => dialog.onButton?.(index)}
       />
-    </div>
+    </UnlockCard>
   );
 }
