@@ -10,11 +10,11 @@ export function Dashboard({ onAddPassword, passwordCount, onShowCimbar }) {
   const { isMobile } = useResponsive();
   return (
     <section className={isMobile ? 'p-3 pb-24' : 'p-8'} aria-label={t('header.dashboard')}>
-      <FeatureGrid className="grid-cols-1 lg:grid-cols-3">
+      <FeatureGrid>
         <FeatureCard
           name={t('dashboard.passwordCount.name')}
           description={t('dashboard.passwordCount.description')}
-          className="lg:col-span-1"
+          className="col-span-3 lg:col-span-1"
           background={<p className="absolute right-6 top-4 text-7xl font-bold text-green-500">{passwordCount}</p>}
         />
         <FeatureCard
@@ -23,7 +23,7 @@ export function Dashboard({ onAddPassword, passwordCount, onShowCimbar }) {
           cta={t('dashboard.addPassword.cta')}
           Icon={PlusCircleIcon}
           onClick={onAddPassword}
-          className="lg:col-span-1"
+          className="col-span-3 lg:col-span-1"
         />
         <FeatureCard
           name={t('dashboard.cimbar.name')}
@@ -31,7 +31,7 @@ export function Dashboard({ onAddPassword, passwordCount, onShowCimbar }) {
           cta={t('dashboard.cimbar.cta')}
           Icon={QrCodeIcon}
           onClick={onShowCimbar}
-          className="lg:col-span-1"
+          className="col-span-3 lg:col-span-1"
         />
       </FeatureGrid>
     </section>
