@@ -1,0 +1,546 @@
+#include "scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "geometry.h"
+#include "packet.h"
+#include "reed_solomon.h"
+#include "symbol.h"
+
+namespace korvane::codec {
+namespace {
+
+struct Mark {
+    double x, y;    // centre in pixels
+    double ux, uy;  // module size along the image axes
+    int count;
+};
+
+struct Run {
+    int start, len;
+    bool white;
+};
+
+// Below this many levels of contrast a channel cannot be read at all.
+constexpr double kMinContrast = 18.0;
+// A channel sample this close to its threshold (as a share of the local contrast) is
+// taken as an erasure.
+constexpr double kErasureMargin = 0.14;
+constexpr int kMaxFinders = 8;
+
+bool within(double run, double expect, double lo, double hi) {
+    return run >= expect * lo && run <= expect * hi;
+}
+
+bool finder_ratio(const int* r, double& unit) {
+    const double total = r[0] + r[1] + r[2] + r[3] + r[4];
+    if (total < 6) return false;
+    unit = total / 7.0;
+    return within(r[0], unit, 0.35, 2.0) && within(r[1], unit, 0.35, 2.0) &&
+           within(r[2], 3 * unit, 0.6, 1.5) && within(r[3], unit, 0.35, 2.0) &&
+           within(r[4], unit, 0.35, 2.0);
+}
+
+bool align_ratio(const int* r, double& unit) {
+    const double total = r[0] + r[1] + r[2] + r[3] + r[4];
+    if (total < 5) return false;
+    unit = total / 5.0;
+    for (int i = 0; i < 5; ++i)
+        if (!within(r[i], unit, 0.4, 1.8)) return false;
+    return true;
+}
+
+class Scanner {
+  public:
+    Scanner(const uint8_t* rgba, int w, int h) : px_(rgba), w_(w), h_(h) {}
+
+    int run(int mode_hint, std::span<uint8_t> out, ScanInfo* info);
+
+  private:
+    void binarise();
+    bool white(int x, int y) const { return bin_[static_cast<size_t>(y) * w_ + x] != 0; }
+    void scan_rows();
+    // Walks from (x, y) along (dx, dy) through the centre run and the two rings on each
+    // side. Gives the five run lengths and the centre offset along the line.
+    bool line_runs(int x, int y, int dx, int dy, int limit, int* runs, double& centre) const;
+    bool confirm(double x, double y, bool finder, Mark& m) const;
+    void add_mark(std::vector<Mark>& list, const Mark& m) const;
+    bool decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mode_hint,
+                     std::span<uint8_t> out, int& written, ScanInfo* info);
+    bool decode_geometry(const Homography& hmg, const Layout& l, std::span<uint8_t> out,
+                         int& written, ScanInfo* info);
+    std::array<double, 3> sample(const Homography& hmg, int col, int row) const;
+    double luminance_at(double x, double y) const;
+
+    const uint8_t* px_;
+    int w_, h_;
+    std::vector<uint8_t> lum_;
+    std::vector<uint8_t> bin_;
+    std::vector<Mark> finders_;
+    std::vector<Mark> aligns_;
+};
+
+void Scanner::binarise() {
+    const size_t n = static_cast<size_t>(w_) * h_;
+    lum_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = px_ + i * 4;
+        lum_[i] = static_cast<uint8_t>((p[0] + 2 * p[1] + p[2]) >> 2);
+    }
+    // Block thresholds from local minimum and maximum; low-contrast blocks borrow the
+    // average of their neighbours so flat areas keep the threshold of nearby edges.
+    constexpr int kB = 8;
+    const int bw = (w_ + kB - 1) / kB, bh = (h_ + kB - 1) / kB;
+    std::vector<int> thr(static_cast<size_t>(bw) * bh, -1);
+    int gmin = 255, gmax = 0;
+    for (int by = 0; by < bh; ++by) {
+        for (int bx = 0; bx < bw; ++bx) {
+            int lo = 255, hi = 0;
+            for (int y = by * kB; y < std::min(h_, by * kB + kB); ++y)
+                for (int x = bx * kB; x < std::min(w_, bx * kB + kB); ++x) {
+                    const int v = lum_[static_cast<size_t>(y) * w_ + x];
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            gmin = std::min(gmin, lo);
+            gmax = std::max(gmax, hi);
+            if (hi - lo >= 32) thr[static_cast<size_t>(by) * bw + bx] = (lo + hi) / 2;
+        }
+    }
+    const int global = (gmin + gmax) / 2;
+    std::vector<int> sum(static_cast<size_t>(bw + 1) * (bh + 1), 0), cnt(sum.size(), 0);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            const int t = thr[static_cast<size_t>(by) * bw + bx];
+            const size_t i = static_cast<size_t>(by + 1) * (bw + 1) + bx + 1;
+            sum[i] = sum[i - 1] + sum[i - bw - 1] - sum[i - bw - 2] + (t >= 0 ? t : 0);
+            cnt[i] = cnt[i - 1] + cnt[i - bw - 1] - cnt[i - bw - 2] + (t >= 0 ? 1 : 0);
+        }
+    std::vector<uint8_t> block_thr(static_cast<size_t>(bw) * bh);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            const int x0 = std::max(0, bx - 2), x1 = std::min(bw, bx + 3);
+            const int y0 = std::max(0, by - 2), y1 = std::min(bh, by + 3);
+            auto at = [&](const std::vector<int>& t, int x, int y) {
+                return t[static_cast<size_t>(y) * (bw + 1) + x];
+            };
+            const int s = at(sum, x1, y1) - at(sum, x0, y1) - at(sum, x1, y0) + at(sum, x0, y0);
+            const int c = at(cnt, x1, y1) - at(cnt, x0, y1) - at(cnt, x1, y0) + at(cnt, x0, y0);
+            block_thr[static_cast<size_t>(by) * bw + bx] =
+                static_cast<uint8_t>(c > 0 ? s / c : global);
+        }
+    bin_.resize(n);
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+            const size_t i = static_cast<size_t>(y) * w_ + x;
+            bin_[i] = lum_[i] > block_thr[static_cast<size_t>(y / kB) * bw + x / kB] ? 1 : 0;
+        }
+}
+
+bool Scanner::line_runs(int x, int y, int dx, int dy, int limit, int* runs, double& centre) const {
+    auto inside = [&](int px, int py) { return px >= 0 && py >= 0 && px < w_ && py < h_; };
+    if (!inside(x, y) || !white(x, y)) return false;
+    // Backward: rest of the centre run, then black, white, and a black boundary.
+    int back[3] = {0, 0, 0}, fwd[3] = {0, 0, 0};
+    for (int dir = 0; dir < 2; ++dir) {
+        const int sx = dir == 0 ? -dx : dx, sy = dir == 0 ? -dy : dy;
+        int* count = dir == 0 ? back : fwd;
+        int cx = x + sx, cy = y + sy;
+        for (int stage = 0; stage < 3; ++stage) {
+            const bool want_white = stage != 1;
+            while (inside(cx, cy) && white(cx, cy) == want_white && count[stage] < limit) {
+                ++count[stage];
+                cx += sx;
+                cy += sy;
+            }
+            if (!inside(cx, cy) || count[stage] >= limit) return false;
+            if (stage > 0 && count[stage] == 0) return false;
+        }
+    }
+    runs[0] = back[2];
+    runs[1] = back[1];
+    runs[2] = back[0] + fwd[0] + 1;
+    runs[3] = fwd[1];
+    runs[4] = fwd[2];
+    centre = (fwd[0] - back[0]) / 2.0;
+    return true;
+}
+
+bool Scanner::confirm(double x, double y, bool finder, Mark& m) const {
+    const int limit = std::max(w_, h_) / 4;
+    int r[5];
+    double c, u;
+    auto ok = [&](double& unit) { return finder ? finder_ratio(r, unit) : align_ratio(r, unit); };
+    const int ix = static_cast<int>(std::lround(x));
+    if (!line_runs(ix, static_cast<int>(std::lround(y)), 0, 1, limit, r, c) || !ok(u)) return false;
+    const double cy = std::lround(y) + c, uy = u;
+    if (!line_runs(ix, static_cast<int>(std::lround(cy)), 1, 0, limit, r, c) || !ok(u))
+        return false;
+    const double cx = ix + c, ux = u;
+    // Ratios along any line survive an affine map, so a diagonal must show them too.
+    double ud;
+    const int jx = static_cast<int>(std::lround(cx)), jy = static_cast<int>(std::lround(cy));
+    bool diag = line_runs(jx, jy, 1, 1, limit, r, c) && ok(ud);
+    if (!diag) diag = line_runs(jx, jy, 1, -1, limit, r, c) && ok(ud);
+    if (!diag) return false;
+    m = {cx, cy, ux, uy, 1};
+    return true;
+}
+
+void Scanner::add_mark(std::vector<Mark>& list, const Mark& m) const {
+    for (auto& e : list) {
+        const bool near = std::fabs(e.x - m.x) < std::max(e.ux, m.ux) &&
+                          std::fabs(e.y - m.y) < std::max(e.uy, m.uy);
+        const bool alike = std::max(e.ux, m.ux) < 1.6 * std::min(e.ux, m.ux) &&
+                           std::max(e.uy, m.uy) < 1.6 * std::min(e.uy, m.uy);
+        if (near && alike) {
+            const double n = e.count;
+            e.x = (e.x * n + m.x) / (n + 1);
+            e.y = (e.y * n + m.y) / (n + 1);
+            e.ux = (e.ux * n + m.ux) / (n + 1);
+            e.uy = (e.uy * n + m.uy) / (n + 1);
+            ++e.count;
+            return;
+        }
+    }
+    if (list.size() < 512) list.push_back(m);
+}
+
+void Scanner::scan_rows() {
+    std::vector<Run> runs;
+    runs.reserve(static_cast<size_t>(w_));
+    for (int y = 0; y < h_; ++y) {
+        runs.clear();
+        const uint8_t* row = bin_.data() + static_cast<size_t>(y) * w_;
+        int start = 0;
+        for (int x = 1; x <= w_; ++x) {
+            if (x == w_ || row[x] != row[start]) {
+                runs.push_back({start, x - start, row[start] != 0});
+                start = x;
+            }
+        }
+        for (size_t i = 1; i + 5 < runs.size(); ++i) {
+            if (!runs[i].white) continue;
+            const int r[5] = {runs[i].len, runs[i + 1].len, runs[i + 2].len, runs[i + 3].len,
+                              runs[i + 4].len};
+            double u;
+            Mark m;
+            if (finder_ratio(r, u) && runs[i - 1].len >= 0.4 * u && runs[i + 5].len >= 0.4 * u) {
+                const double cx = runs[i + 2].start + runs[i + 2].len / 2.0;
+                if (confirm(cx, y, true, m)) add_mark(finders_, m);
+            }
+            if (align_ratio(r, u) && runs[i - 1].len >= 0.4 * u && runs[i + 5].len >= 0.4 * u) {
+                const double cx = runs[i + 2].start + runs[i + 2].len / 2.0;
+                if (confirm(cx, y, false, m)) add_mark(aligns_, m);
+            }
+        }
+    }
+}
+
+double Scanner::luminance_at(double x, double y) const {
+    const int ix = std::clamp(static_cast<int>(std::lround(x)), 0, w_ - 1);
+    const int iy = std::clamp(static_cast<int>(std::lround(y)), 0, h_ - 1);
+    return lum_[static_cast<size_t>(iy) * w_ + ix];
+}
+
+std::array<double, 3> Scanner::sample(const Homography& hmg, int col, int row) const {
+    std::array<double, 3> acc{0, 0, 0};
+    static constexpr double kOff[3] = {0.3, 0.5, 0.7};
+    for (double oy : kOff)
+        for (double ox : kOff) {
+            const Point p = hmg.map(col + ox, row + oy);
+            // Bilinear interpolation between the four nearest pixel centres.
+            const double fx = std::clamp(p.x - 0.5, 0.0, w_ - 1.001),
+                         fy = std::clamp(p.y - 0.5, 0.0, h_ - 1.001);
+            const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+            const double ax = fx - x0, ay = fy - y0;
+            const uint8_t* a = px_ + (static_cast<size_t>(y0) * w_ + x0) * 4;
+            const uint8_t* b = a + 4;
+            const uint8_t* c = a + static_cast<size_t>(w_) * 4;
+            const uint8_t* d = c + 4;
+            for (int k = 0; k < 3; ++k)
+                acc[k] +=
+                    (a[k] * (1 - ax) + b[k] * ax) * (1 - ay) + (c[k] * (1 - ax) + d[k] * ax) * ay;
+        }
+    for (double& v : acc) v /= 9.0;
+    return acc;
+}
+
+bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<uint8_t> out,
+                              int& written, ScanInfo* info) {
+    const int bits = l.bits_per_cell;
+    const int channels = bits == 3 ? 3 : 2;
+    auto reduce = [&](const std::array<double, 3>& rgb) {
+        std::array<double, 3> v = rgb;
+        if (channels == 2) v = {rgb[0], (rgb[1] + rgb[2]) / 2, 0};
+        return v;
+    };
+    auto channel_on = [&](uint8_t ch, int k) {
+        if (channels == 3) return ((ch >> (2 - k)) & 1) != 0;
+        return k == 0 ? (ch & 4) != 0 : (ch & 3) != 0;
+    };
+    // Reference cells at every pilot-grid node: the pilot, or the mark cell it falls on.
+    const int pr = l.pilot_rows, pc = l.pilot_cols;
+    std::vector<std::array<double, 3>> ref(static_cast<size_t>(pr) * pc);
+    std::vector<uint8_t> ref_ch(ref.size());
+    std::vector<bool> has(ref.size(), false);
+    for (int i = 0; i < pr; ++i)
+        for (int j = 0; j < pc; ++j) {
+            const int row = kPilotOffset + i * kPilotStep, col = kPilotOffset + j * kPilotStep;
+            const int cell = row * l.cols + col;
+            const size_t node = static_cast<size_t>(i) * pc + j;
+            if (l.kind[cell] == CellKind::kPilot) {
+                ref_ch[node] = colour_channels(bits, (i + j) % l.palette_size());
+            } else if (l.kind[cell] == CellKind::kFixed) {
+                ref_ch[node] = l.fixed[cell];
+            } else {
+                continue;
+            }
+            ref[node] = reduce(sample(hmg, col, row));
+            has[node] = true;
+        }
+    // Local on/off levels per channel at each node, from the references around it.
+    std::vector<std::array<double, 6>> level(ref.size());
+    for (int i = 0; i < pr; ++i)
+        for (int j = 0; j < pc; ++j) {
+            std::array<double, 6>& lv = level[static_cast<size_t>(i) * pc + j];
+            for (int k = 0; k < channels; ++k) {
+                for (int radius = 1; radius <= 3; ++radius) {
+                    double on = 0, off = 0;
+                    int non = 0, noff = 0;
+                    for (int a = std::max(0, i - radius); a <= std::min(pr - 1, i + radius); ++a)
+                        for (int b = std::max(0, j - radius); b <= std::min(pc - 1, j + radius);
+                             ++b) {
+                            const size_t node = static_cast<size_t>(a) * pc + b;
+                            if (!has[node]) continue;
+                            if (channel_on(ref_ch[node], k)) {
+                                on += ref[node][k];
+                                ++non;
+                            } else {
+                                off += ref[node][k];
+                                ++noff;
+                            }
+                        }
+                    if ((non > 0 && noff > 0) || radius == 3) {
+                        lv[2 * k] = noff ? off / noff : 0;
+                        lv[2 * k + 1] = non ? on / non : 255;
+                        break;
+                    }
+                }
+            }
+        }
+    const size_t capacity = (l.data_cells.size() * static_cast<size_t>(bits) + 7) / 8;
+    std::vector<uint8_t> bytes(capacity, 0);
+    std::vector<float> confidence(capacity, 1.0f);
+    size_t bit = 0;
+    for (int cell : l.data_cells) {
+        const int row = cell / l.cols, col = cell % l.cols;
+        const auto v = reduce(sample(hmg, col, row));
+        const double gi =
+            std::clamp((row - kPilotOffset) / static_cast<double>(kPilotStep), 0.0, pr - 1.0);
+        const double gj =
+            std::clamp((col - kPilotOffset) / static_cast<double>(kPilotStep), 0.0, pc - 1.0);
+        const int i0 = std::min(static_cast<int>(gi), pr - 2 < 0 ? 0 : pr - 2);
+        const int j0 = std::min(static_cast<int>(gj), pc - 2 < 0 ? 0 : pc - 2);
+        const int i1 = std::min(i0 + 1, pr - 1), j1 = std::min(j0 + 1, pc - 1);
+        const double ai = gi - i0, aj = gj - j0;
+        const auto& l00 = level[static_cast<size_t>(i0) * pc + j0];
+        const auto& l01 = level[static_cast<size_t>(i0) * pc + j1];
+        const auto& l10 = level[static_cast<size_t>(i1) * pc + j0];
+        const auto& l11 = level[static_cast<size_t>(i1) * pc + j1];
+        for (int k = 0; k < channels; ++k, ++bit) {
+            double lohi[2];
+            for (int e = 0; e < 2; ++e) {
+                const int q = 2 * k + e;
+                lohi[e] = (l00[q] * (1 - aj) + l01[q] * aj) * (1 - ai) +
+                          (l10[q] * (1 - aj) + l11[q] * aj) * ai;
+            }
+            const double span = lohi[1] - lohi[0];
+            double t = span > 1 ? (v[k] - lohi[0]) / span : (v[k] > lohi[0] ? 1.0 : 0.0);
+            float conf = static_cast<float>(std::fabs(t - 0.5));
+            if (span < kMinContrast) conf = 0;
+            if (t > 0.5) bytes[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+            confidence[bit / 8] = std::min(confidence[bit / 8], conf);
+        }
+    }
+    whiten(bytes);
+    const int n = l.codeword_length, m = l.packets, parity = n - static_cast<int>(kPacketSize);
+    std::vector<uint8_t> word(static_cast<size_t>(n));
+    std::vector<int> erasures;
+    std::vector<std::pair<float, int>> weak;
+    int good = 0;
+    for (int c = 0; c < m; ++c) {
+        weak.clear();
+        for (int i = 0; i < n; ++i) {
+            const size_t at = static_cast<size_t>(i) * m + c;
+            word[static_cast<size_t>(i)] = bytes[at];
+            if (confidence[at] < kErasureMargin) weak.push_back({confidence[at], i});
+        }
+        std::sort(weak.begin(), weak.end());
+        erasures.clear();
+        const size_t max_erasures = static_cast<size_t>(parity) * 3 / 4;
+        for (size_t e = 0; e < weak.size() && e < max_erasures; ++e)
+            erasures.push_back(weak[e].second);
+        std::vector<uint8_t> attempt = word;
+        int r = rs_decode(attempt, parity, erasures);
+        if (r < 0 && !erasures.empty()) {
+            attempt = word;
+            r = rs_decode(attempt, parity, {});
+        }
+        if (r < 0) {
+            if (info) ++info->codewords_failed;
+            continue;
+        }
+        const auto packet =
+            parse_packet(std::span<const uint8_t, kPacketSize>(attempt.data(), kPacketSize));
+        if (!packet) continue;
+        if (static_cast<size_t>(written) + kPacketSize > out.size() ||
+            written / static_cast<int>(kPacketSize) >= kMaxPacketsPerFrame)
+            break;
+        std::memcpy(out.data() + written, attempt.data(), kPacketSize);
+        written += static_cast<int>(kPacketSize);
+        ++good;
+    }
+    return good > 0;
+}
+
+bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mode_hint,
+                          std::span<uint8_t> out, int& written, ScanInfo* info) {
+    const Point ptl{tl.x, tl.y}, ptr{tr.x, tr.y}, pbl{bl.x, bl.y};
+    const Point predicted{tr.x + bl.x - tl.x, tr.y + bl.y - tl.y};
+    Point pal = predicted;
+    // The alignment mark nearest to the parallelogram's fourth corner, if close enough.
+    const double span = std::hypot(tr.x - tl.x, tr.y - tl.y) + std::hypot(bl.x - tl.x, bl.y - tl.y);
+    double best = 0.12 * span;
+    const double ux = (tl.ux + tr.ux + bl.ux) / 3, uy = (tl.uy + tr.uy + bl.uy) / 3;
+    for (const auto& a : aligns_) {
+        if (a.ux < 0.5 * ux || a.ux > 2 * ux || a.uy < 0.5 * uy || a.uy > 2 * uy) continue;
+        const double d = std::hypot(a.x - predicted.x, a.y - predicted.y);
+        if (d < best) {
+            best = d;
+            pal = {a.x, a.y};
+        }
+    }
+    std::array<Mode, kModeCount> order = {Mode::kBU, Mode::kB, Mode::kBM, Mode::k4C};
+    if (mode_hint != 0) {
+        const Mode first = mode_from_number(mode_hint);
+        std::stable_partition(order.begin(), order.end(), [&](Mode m) { return m == first; });
+    }
+    for (Mode mode : order) {
+        const Layout& l = layout(mode);
+        const double c0 = 3.5, c1 = l.cols - 3.5, r1 = l.rows - 3.5;
+        const auto hmg = Homography::from_points(
+            {Point{c0, c0}, Point{c1, c0}, Point{c0, r1}, Point{c1, r1}}, {ptl, ptr, pbl, pal});
+        if (!hmg) continue;
+        // Format strip, thresholded between the top-left finder's white and black rings.
+        auto lum = [&](double c, double r) {
+            const Point p = hmg->map(c, r);
+            return luminance_at(p.x, p.y);
+        };
+        const double white_level =
+            (lum(0.5, 3.5) + lum(3.5, 0.5) + lum(3.5, 3.5) + lum(6.5, 3.5)) / 4;
+        const double black_level =
+            (lum(1.5, 3.5) + lum(3.5, 1.5) + lum(5.5, 3.5) + lum(3.5, 5.5)) / 4;
+        if (white_level - black_level < kMinContrast) continue;
+        const double thr = (white_level + black_level) / 2;
+        int dist[kModeCount] = {0, 0, 0, 0};
+        for (int copy = 0; copy < 2; ++copy) {
+            uint16_t word = 0;
+            for (int b = 0; b < kFormatBits; ++b) {
+                const int cell = l.format_cells[copy][b];
+                const int row = cell / l.cols, col = cell % l.cols;
+                word = static_cast<uint16_t>(word << 1 | (lum(col + 0.5, row + 0.5) > thr ? 1 : 0));
+            }
+            for (int k = 0; k < kModeCount; ++k)
+                dist[k] +=
+                    std::popcount(static_cast<unsigned>(word ^ format_word(static_cast<Mode>(k))));
+        }
+        const int own = dist[static_cast<int>(mode)];
+        bool nearest = own <= 6;
+        for (int k = 0; k < kModeCount; ++k)
+            if (k != static_cast<int>(mode) && dist[k] <= own) nearest = false;
+        if (!nearest) continue;
+        if (info) {
+            info->found = true;
+            info->mode_number = mode_number(mode);
+        }
+        return decode_geometry(*hmg, l, out, written, info);
+    }
+    return false;
+}
+
+int Scanner::run(int mode_hint, std::span<uint8_t> out, ScanInfo* info) {
+    binarise();
+    scan_rows();
+    std::sort(finders_.begin(), finders_.end(),
+              [](const Mark& a, const Mark& b) { return a.count > b.count; });
+    if (finders_.size() > static_cast<size_t>(kMaxFinders)) finders_.resize(kMaxFinders);
+    const int nf = static_cast<int>(finders_.size());
+    struct Triple {
+        int a, b, c;
+        double score;
+    };
+    std::vector<Triple> triples;
+    for (int a = 0; a < nf; ++a)
+        for (int b = a + 1; b < nf; ++b)
+            for (int c = b + 1; c < nf; ++c) {
+                const Mark* m[3] = {&finders_[a], &finders_[b], &finders_[c]};
+                double lo = 1e9, hi = 0;
+                for (const Mark* k : m) {
+                    const double s = std::max(k->ux, k->uy);
+                    lo = std::min(lo, s);
+                    hi = std::max(hi, s);
+                }
+                if (hi > 2.5 * lo) continue;
+                triples.push_back(
+                    {a, b, c, static_cast<double>(m[0]->count + m[1]->count + m[2]->count)});
+            }
+    std::sort(triples.begin(), triples.end(),
+              [](const Triple& x, const Triple& y) { return x.score > y.score; });
+    int written = 0;
+    for (const auto& t : triples) {
+        const int idx[3] = {t.a, t.b, t.c};
+        // Try each as the top-left corner, squarest corner first.
+        std::array<std::pair<double, int>, 3> corners;
+        for (int k = 0; k < 3; ++k) {
+            const Mark& o = finders_[idx[k]];
+            const Mark& p = finders_[idx[(k + 1) % 3]];
+            const Mark& q = finders_[idx[(k + 2) % 3]];
+            const double ax = p.x - o.x, ay = p.y - o.y, bx = q.x - o.x, by = q.y - o.y;
+            const double cosv =
+                (ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by) + 1e-9);
+            corners[k] = {std::fabs(cosv), k};
+        }
+        std::sort(corners.begin(), corners.end());
+        for (const auto& [cosv, k] : corners) {
+            if (cosv > 0.95) continue;
+            const Mark& o = finders_[idx[k]];
+            const Mark* p = &finders_[idx[(k + 1) % 3]];
+            const Mark* q = &finders_[idx[(k + 2) % 3]];
+            const double cross = (p->x - o.x) * (q->y - o.y) - (p->y - o.y) * (q->x - o.x);
+            if (cross < 0) std::swap(p, q);
+            // Upright first, then mirrored.
+            if (decode_with(o, *p, *q, mode_hint, out, written, info)) return written;
+            if (decode_with(o, *q, *p, mode_hint, out, written, info)) return written;
+        }
+    }
+    return written;
+}
+
+}  // namespace
+
+int scan_frame(const uint8_t* rgba, int w, int h, int mode_hint, std::span<uint8_t> out,
+               ScanInfo* info) {
+    if (rgba == nullptr || w < kMinImageSide || h < kMinImageSide || w > kMaxImageSide ||
+        h > kMaxImageSide)
+        return 0;
+    Scanner scanner(rgba, w, h);
+    return scanner.run(mode_hint, out, info);
+}
+
+}  // namespace korvane::codec

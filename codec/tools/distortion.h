@@ -1,0 +1,49 @@
+// The distortion harness: turns rendered frames into the pictures a receiver gets from a
+// recording, a screen capture or a camera, seeded so every run gives the same pictures.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/geometry.h"
+
+namespace korvane::codec::tools {
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;  // RGBA
+    Image() = default;
+    Image(int width, int height)
+        : w(width), h(height), px(static_cast<size_t>(width) * height * 4, 0) {
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    }
+};
+
+enum class Profile { kH0, kH1, kH2, kH3 };
+
+inline constexpr int kFrameSide = 512;
+
+// Maps `src` into a w x h picture through `dst_to_src`, averaging `ss` x `ss` samples
+// per pixel; pixels that map outside `src` keep `background` (black when empty).
+Image warp(const Image& src, const Homography& dst_to_src, int w, int h, const Image* background,
+           int ss);
+Image resize(const Image& src, int w, int h);
+void blur(Image& img, double sigma);
+void chroma_420(Image& img);
+// Quantises 8x8 DCT blocks of Y and of the 4:2:0 chroma planes like JPEG at `quality`.
+void block_compress(Image& img, int quality);
+void colour_cast(Image& img, const double gain[3], const double offset[3], double gamma);
+void vignette(Image& img, double strength);
+void noise(Image& img, double sigma, std::mt19937& rng);
+// A busy scene to put behind the symbol: rectangles, stripes and text-like blocks.
+Image clutter(int w, int h, std::mt19937& rng);
+// Pictures without a symbol: 0 noise, 1 text-like, 2 a smooth photo-like scene.
+Image no_symbol(int kind, std::mt19937& rng);
+Image blend(const Image& a, const Image& b);
+Image tear(const Image& a, const Image& b, int row);
+
+// One 512 x 512 picture of `raster` under `profile`, drawn from `rng`.
+Image distort(Profile profile, const Image& raster, std::mt19937& rng);
+
+}  // namespace korvane::codec::tools
