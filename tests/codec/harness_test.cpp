@@ -1,0 +1,176 @@
+// The seeded distortion harness: share of frames decoded per profile and mode, zero
+// wrong packets in every row, torn and blended frames, and pictures with no symbol.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/packet.h"
+#include "core/receiver.h"
+#include "core/scanner.h"
+#include "core/transmitter.h"
+#include "test_support.h"
+#include "tools/distortion.h"
+
+namespace korvane::codec {
+namespace {
+
+using testing::bytes_of;
+using testing::seeded_bytes;
+
+tools::Image raster_of(Transmitter& tx) {
+    tools::Image img;
+    img.w = tx.raster_width();
+    img.h = tx.raster_height();
+    img.px = *tx.render();
+    return img;
+}
+
+Transmitter started(int mode, size_t size, uint32_t seed) {
+    Transmitter tx;
+    tx.configure(mode);
+    EXPECT_EQ(tx.init(bytes_of("harness.bin"), -1), 0);
+    EXPECT_EQ(tx.append(seeded_bytes(size, seed)), 0);
+    EXPECT_GE(tx.finish(), 1);
+    return tx;
+}
+
+// Packets are compared by a 64-bit FNV-1a digest of their 149 bytes.
+uint64_t digest(const uint8_t* p) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < kPacketSize; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+using PacketSet = std::set<uint64_t>;
+
+// Packets the decoder returned that no frame in `sent` carried.
+int wrong_packets(std::span<const uint8_t> got, const PacketSet& sent) {
+    int wrong = 0;
+    for (size_t off = 0; off < got.size(); off += kPacketSize)
+        wrong += sent.count(digest(got.data() + off)) == 0;
+    return wrong;
+}
+
+PacketSet packets_of(const Transmitter& tx) {
+    PacketSet set;
+    const auto p = tx.current_packets();
+    for (size_t off = 0; off < p.size(); off += kPacketSize) set.insert(digest(p.data() + off));
+    return set;
+}
+
+struct Row {
+    tools::Profile profile;
+    const char* profile_name;
+    int mode;
+    double minimum;  // share of frames with at least one packet
+};
+
+// CTest runs a small seeded sample; codec_harness runs the full one for the figures.
+constexpr int kFramesPerRow = 12;
+
+TEST(Harness, ProfileAndModeTableDecodesItsShareWithZeroWrongPackets) {
+    const Row rows[] = {
+        {tools::Profile::kH0, "H0", 68, 1.0},  {tools::Profile::kH0, "H0", 67, 1.0},
+        {tools::Profile::kH0, "H0", 66, 1.0},  {tools::Profile::kH0, "H0", 4, 1.0},
+        {tools::Profile::kH1, "H1", 68, 0.99}, {tools::Profile::kH1, "H1", 67, 0.99},
+        {tools::Profile::kH1, "H1", 66, 0.99}, {tools::Profile::kH1, "H1", 4, 0.99},
+        {tools::Profile::kH2, "H2", 68, 0.75}, {tools::Profile::kH2, "H2", 67, 0.75},
+        {tools::Profile::kH2, "H2", 66, 0.75}, {tools::Profile::kH2, "H2", 4, 0.95},
+        {tools::Profile::kH3, "H3", 68, 0.1},  {tools::Profile::kH3, "H3", 67, 0.1},
+        {tools::Profile::kH3, "H3", 66, 0.1},  {tools::Profile::kH3, "H3", 4, 0.8},
+    };
+    std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.profile_name) + " mode " + std::to_string(row.mode));
+        Transmitter tx = started(row.mode, 40000, 3);
+        std::mt19937 rng(static_cast<uint32_t>(row.mode * 100 + static_cast<int>(row.profile)));
+        int decoded = 0, wrong = 0;
+        for (int f = 0; f < kFramesPerRow; ++f, tx.next_frame()) {
+            const auto pic = tools::distort(row.profile, raster_of(tx), rng);
+            const int n = scan_frame(pic.px.data(), pic.w, pic.h, 0, out);
+            ASSERT_GE(n, 0);
+            decoded += n > 0;
+            wrong += wrong_packets(std::span<const uint8_t>(out.data(), static_cast<size_t>(n)),
+                                   packets_of(tx));
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GE(decoded, static_cast<int>(std::ceil(row.minimum * kFramesPerRow)))
+            << decoded << " of " << kFramesPerRow;
+    }
+}
+
+TEST(Harness, BlendedAndTornFramesNeverYieldAWrongPacket) {
+    std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
+    const int modes[] = {68, 67, 66, 4};
+    for (int mode : modes) {
+        SCOPED_TRACE(mode);
+        Transmitter tx = started(mode, 40000, 5);
+        std::mt19937 rng(static_cast<uint32_t>(mode));
+        for (int f = 0; f < 6; ++f) {
+            const auto sent_a = packets_of(tx);
+            const auto a = tools::distort(tools::Profile::kH0, raster_of(tx), rng);
+            tx.next_frame();
+            auto sent = packets_of(tx);
+            sent.insert(sent_a.begin(), sent_a.end());
+            const auto b = tools::distort(tools::Profile::kH0, raster_of(tx), rng);
+            const tools::Image mixed[] = {tools::blend(a, b), tools::tear(a, b, 100 + 60 * f)};
+            for (const auto& pic : mixed) {
+                const int n = scan_frame(pic.px.data(), pic.w, pic.h, 0, out);
+                ASSERT_GE(n, 0);
+                EXPECT_EQ(wrong_packets(
+                              std::span<const uint8_t>(out.data(), static_cast<size_t>(n)), sent),
+                          0);
+            }
+        }
+    }
+}
+
+TEST(Harness, PicturesWithoutASymbolGiveNothing) {
+    std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
+    std::mt19937 rng(9);
+    const char* kinds[] = {"noise", "text", "photo"};
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kinds[kind]);
+        for (int i = 0; i < 4; ++i) {
+            const auto pic = tools::no_symbol(kind, rng);
+            EXPECT_EQ(scan_frame(pic.px.data(), pic.w, pic.h, 0, out), 0);
+        }
+    }
+    const std::vector<uint8_t> flat(16 * 16 * 4, 255);
+    EXPECT_EQ(scan_frame(flat.data(), 16, 16, 0, out), 0);
+    EXPECT_EQ(scan_frame(flat.data(), 15, 16, 0, out), 0);
+}
+
+TEST(Harness, CameraStreamWithDroppedFramesRebuildsTheFileInTime) {
+    // File -> frames -> camera distortion -> 30 % of frames dropped -> decoder.
+    const size_t size = 16384;
+    Transmitter tx = started(4, size, 21);
+    const uint32_t k = block_count(static_cast<uint32_t>(14 + 11 + size));
+    const int budget = static_cast<int>(1.2 * k / 1 / 0.7 + 5);
+    testing::FakeClock clock;
+    Receiver rx(clock);
+    std::mt19937 rng(77), drop(78);
+    std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
+    int32_t id = 0;
+    int frames = 0;
+    for (; frames < budget && id <= 0; ++frames, tx.next_frame()) {
+        clock.now += 1000.0 / 12;
+        if (drop() % 10 < 3) continue;
+        const auto pic = tools::distort(tools::Profile::kH3, raster_of(tx), rng);
+        const int n = scan_frame(pic.px.data(), pic.w, pic.h, 4, out);
+        if (n > 0) id = rx.feed(std::span<const uint8_t>(out.data(), static_cast<size_t>(n)));
+    }
+    ASSERT_GT(id, 0) << "not complete within " << budget << " frames";
+    std::vector<uint8_t> body, piece(65536);
+    for (int got; (got = rx.read(id, piece)) > 0;)
+        body.insert(body.end(), piece.begin(), piece.begin() + got);
+    EXPECT_EQ(body, seeded_bytes(size, 21));
+}
+
+}  // namespace
+}  // namespace korvane::codec

@@ -1,0 +1,117 @@
+// Per-frame work of the barcode decoder worker, kept apart from the worker's message
+// plumbing so that Node can load and test it against the same WebAssembly module.
+// A plain script: it defines self.KorvaneCimbarFrame (or module.exports under Node).
+(function (root) {
+  'use strict';
+
+  var FALLBACK_NAME = 'vault.korvane';
+  var TEXT_CAP = 1024;
+  var DEFAULT_READ_CAP = 65536;
+
+  function parseProgress(text) {
+    var list;
+    try {
+      list = JSON.parse(text);
+    } catch (e) {
+      return null;
+    }
+    if (!Array.isArray(list) || list.length === 0) return null;
+    var best = -Infinity;
+    for (var i = 0; i < list.length; i++) {
+      if (typeof list[i] === 'number' && list[i] > best) best = list[i];
+    }
+    if (!isFinite(best)) return null;
+    return Math.min(99, Math.round(best * 100));
+  }
+
+  // Buffers live in module memory for the worker's whole life and only grow.
+  function createFrameDecoder(Module) {
+    var buffers = {};
+
+    function buffer(name, size) {
+      var b = buffers[name];
+      if (b && b.size >= size) return b.ptr;
+      if (b) Module._free(b.ptr);
+      var ptr = Module._malloc(size);
+      if (!ptr) {
+        delete buffers[name];
+        throw new Error('out of memory');
+      }
+      buffers[name] = { ptr: ptr, size: size };
+      return ptr;
+    }
+
+    function frameResult(id, progress) {
+      return { message: { type: 'frame_result', id: id, progress: progress }, transfer: [] };
+    }
+
+    function readName(fileId) {
+      var ptr = buffer('text', TEXT_CAP);
+      var n = Module._cimbard_get_filename(fileId, ptr, TEXT_CAP);
+      if (n <= 0) return FALLBACK_NAME;
+      // Memory may have grown since the last call: read HEAPU8 afresh.
+      return new TextDecoder('utf-8').decode(Module.HEAPU8.slice(ptr, ptr + n));
+    }
+
+    function readFile(fileId, size) {
+      var cap = typeof Module._cimbard_get_decompress_bufsize === 'function'
+        ? Module._cimbard_get_decompress_bufsize() : DEFAULT_READ_CAP;
+      if (!(cap > 0)) cap = DEFAULT_READ_CAP;
+      var ptr = buffer('read', cap);
+      var out = new Uint8Array(size);
+      var at = 0;
+      for (;;) {
+        var n = Module._cimbard_decompress_read(fileId, ptr, cap);
+        if (n <= 0) break;
+        // Never join more than the stated size.
+        var take = Math.min(n, size - at);
+        if (take > 0) out.set(Module.HEAPU8.subarray(ptr, ptr + take), at);
+        at += take;
+      }
+      return at === size ? out : out.slice(0, at);
+    }
+
+    function decodeFrame(msg) {
+      var id = msg.id;
+      var p = msg.payload || {};
+      var pixels = p.pixels instanceof ArrayBuffer ? new Uint8Array(p.pixels) : new Uint8Array(p.pixels || 0);
+      var width = p.width | 0;
+      var height = p.height | 0;
+      if (width <= 0 || height <= 0 || pixels.length < width * height * 4) return frameResult(id, null);
+
+      var img = buffer('image', pixels.length);
+      Module.HEAPU8.set(pixels, img);
+      Module._cimbard_configure_decode(p.mode | 0);
+
+      var cap = Module._cimbard_get_bufsize();
+      var fountain = buffer('fountain', cap);
+      var got = Module._cimbard_scan_extract_decode(img, width, height, 4, fountain, cap);
+      if (got <= 0) return frameResult(id, null);
+
+      var fileId = Module._cimbard_fountain_decode(fountain, got) >>> 0;
+      if (fileId > 0 && fileId < 0xFFFFFFFF) {
+        var size = Module._cimbard_get_filesize(fileId);
+        if (size <= 0) return frameResult(id, null);
+        var filename = readName(fileId);
+        var data = readFile(fileId, size);
+        if (data.length === 0) return frameResult(id, null);
+        return {
+          message: { type: 'file_complete', id: id, filename: filename, data: data.buffer },
+          transfer: [data.buffer],
+        };
+      }
+
+      var report = buffer('text', TEXT_CAP);
+      var len = Module._cimbard_get_report(report, TEXT_CAP);
+      if (len <= 0) return frameResult(id, null);
+      var text = new TextDecoder('utf-8').decode(Module.HEAPU8.slice(report, report + len));
+      return frameResult(id, parseProgress(text));
+    }
+
+    return { decodeFrame: decodeFrame };
+  }
+
+  var api = { createFrameDecoder: createFrameDecoder, parseProgress: parseProgress };
+  root.KorvaneCimbarFrame = api;
+  if (typeof module === 'object' && module && module.exports) module.exports = api;
+})(typeof self !== 'undefined' ? self : globalThis);
