@@ -1,27 +1,57 @@
 #include "commands/import_export.h"
 
+#include <utility>
+
 #include "commands/common.h"
+#include "service/import_export/analysis.h"
+#include "service/import_export/backup.h"
+#include "service/import_export/import.h"
+#include "service/import_export/plain.h"
 
 namespace korvane {
 
-fw::Reply create_backup(std::string, std::string, const fw::AppHandle&, AppState&) {
-    return not_implemented("create_backup");
+using nlohmann::json;
+
+fw::Reply create_backup(std::string backup_password, std::string master_password,
+                        const fw::AppHandle& app, AppState& state) {
+    fw::Result<BackupFile> backup =
+        create_backup_file(app, state, backup_password, master_password);
+    if (!backup) return std::move(backup).error();
+    return json{{"success", true}, {"backupData", to_json(*backup)}};
 }
 
-fw::Reply restore_backup(BackupFile, std::string, std::string, const fw::AppHandle&, AppState&) {
-    return not_implemented("restore_backup");
+fw::Reply restore_backup(BackupFile backup_data, std::string backup_password,
+                         std::string master_password, const fw::AppHandle& app, AppState& state) {
+    fw::Result<std::uint64_t> count =
+        restore_backup_file(app, state, backup_data, backup_password, master_password);
+    if (!count) return std::move(count).error();
+    return json{{"success", true}, {"message", "restore_success"}, {"restoredCount", *count}};
 }
 
-fw::Reply export_data(nlohmann::json, std::string) { return not_implemented("export_data"); }
-
-fw::Reply import_data(std::string, std::string) { return not_implemented("import_data"); }
-
-fw::Reply analyze_import_data(nlohmann::json, std::string, const fw::AppHandle&, AppState&) {
-    return not_implemented("analyze_import_data");
+fw::Reply export_data(json passwords, std::string format) {
+    fw::Result<std::string> text = export_entries_text(passwords, format);
+    if (!text) return std::move(text).error();
+    return json(std::move(*text));
 }
 
-fw::Reply process_import_with_resolution(nlohmann::json, ImportResolution, std::string,
-                                         const fw::AppHandle&, AppState&) {
+fw::Reply import_data(std::string data, std::string format) {
+    return import_entries_text(data, format);
+}
+
+fw::Reply analyze_import_data(json passwords, std::string master_password, const fw::AppHandle& app,
+                              AppState& state) {
+    fw::Result<ImportAnalysis> analysis =
+        analyze_import(app, state, std::move(passwords.get_ref<json::array_t&>()), master_password);
+    if (!analysis) return std::move(analysis).error();
+    json reply = json::object();
+    reply["success"] = true;
+    reply["requiresPreview"] = !analysis->conflicts.empty();
+    reply["analysis"] = analysis_to_json(std::move(*analysis));
+    return reply;
+}
+
+fw::Reply process_import_with_resolution(json, ImportResolution, std::string, const fw::AppHandle&,
+                                         AppState&) {
     return not_implemented("process_import_with_resolution");
 }
 

@@ -27,6 +27,16 @@ fw::Result<void> ensure_authenticated(const AppState& state) {
     return {};
 }
 
+fw::Result<void> ensure_master_password_matches(const AppState& state,
+                                                std::string_view master_password) {
+    const std::optional<std::string> hash = state.master_password_hash.get();
+    if (!hash) return fw::Error("master_password_not_set");
+    auto matches = verify_password(master_password, *hash);
+    if (!matches) return fw::Error("verification_failed: " + matches.error().text());
+    if (!*matches) return fw::Error("master_password_incorrect");
+    return {};
+}
+
 fw::Result<nlohmann::json> load_password_entries(const fw::AppHandle& app, const AppState& state,
                                                  std::string_view master_password) {
     if (auto guard = ensure_authenticated(state); !guard) return std::move(guard).error();

@@ -15,6 +15,13 @@ namespace korvane {
 // Fails with "not_authenticated" while the session is locked.
 fw::Result<void> ensure_authenticated(const AppState& state);
 
+// For a save that has not decrypted the stored vault with `master_password` first, so that no
+// vault is sealed under a password nobody proved: checks it against the held master-password
+// hash (one key derivation). Fails with "master_password_not_set" (no hash held),
+// "master_password_incorrect" or "verification_failed: {}" (the hash is not a PHC string).
+fw::Result<void> ensure_master_password_matches(const AppState& state,
+                                                std::string_view master_password);
+
 // The normalised entry list (a JSON array). An absent or blank file, or a blank plaintext,
 // gives []. The plaintext may be an array, or an object whose "passwords" member is an array;
 // any other JSON value gives []. When normalising changed an entry, the list is saved back

@@ -1,0 +1,26 @@
+// Imports against the stored vault: the duplicate analysis the page previews.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
+
+#include "korvane/fw/app.h"
+#include "korvane/fw/result.h"
+#include "model/app_state.h"
+#include "model/exchange.h"
+#include "service/import_export/analysis.h"
+
+namespace korvane {
+
+// Normalises every incoming entry (so each carries an "id" the page can key its decisions
+// by), loads the vault with `master_password` and splits the entries against it. Writes
+// nothing itself (the load may rewrite the vault when its own normalising changed an entry).
+// Fails with the load's texts ("not_authenticated", "decryption_failed: {}", ...).
+[[nodiscard]] fw::Result<ImportAnalysis> analyze_import(const fw::AppHandle& app,
+                                                        const AppState& state,
+                                                        std::vector<nlohmann::json> incoming,
+                                                        std::string_view master_password);
+
+}  // namespace korvane
