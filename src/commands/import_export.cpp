@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "commands/common.h"
 #include "service/import_export/analysis.h"
 #include "service/import_export/backup.h"
 #include "service/import_export/import.h"
@@ -50,9 +49,13 @@ fw::Reply analyze_import_data(json passwords, std::string master_password, const
     return reply;
 }
 
-fw::Reply process_import_with_resolution(json, ImportResolution, std::string, const fw::AppHandle&,
-                                         AppState&) {
-    return not_implemented("process_import_with_resolution");
+fw::Reply process_import_with_resolution(json passwords, ImportResolution resolution,
+                                         std::string master_password, const fw::AppHandle& app,
+                                         AppState& state) {
+    fw::Result<std::uint64_t> count = import_with_resolution(
+        app, state, std::move(passwords.get_ref<json::array_t&>()), resolution, master_password);
+    if (!count) return std::move(count).error();
+    return json{{"success", true}, {"message", "import_completed"}, {"importedCount", *count}};
 }
 
 }  // namespace korvane

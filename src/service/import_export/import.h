@@ -1,4 +1,5 @@
-// Imports against the stored vault: the duplicate analysis the page previews.
+// Imports against the stored vault: the duplicate analysis the page previews, and the merge
+// that writes the import under the user's decisions.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,17 @@ namespace korvane {
                                                         const AppState& state,
                                                         std::vector<nlohmann::json> incoming,
                                                         std::string_view master_password);
+
+// Loads the vault, merges `incoming` into it with merge_entries() and saves the result in one
+// write, holding the data-folder lock throughout. Returns the number of entries saved, stored
+// ones included. When there was no vault file to decrypt, `master_password` is first checked
+// against the master-password hash. Fails with the load's texts, "master_password_not_set",
+// "master_password_incorrect", "secure_random_failed" or the save's texts; nothing is written
+// before the save.
+[[nodiscard]] fw::Result<std::uint64_t> import_with_resolution(const fw::AppHandle& app,
+                                                               const AppState& state,
+                                                               std::vector<nlohmann::json> incoming,
+                                                               const ImportResolution& resolution,
+                                                               std::string_view master_password);
 
 }  // namespace korvane
