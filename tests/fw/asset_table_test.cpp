@@ -136,7 +136,8 @@ TEST(AssetTable, EveryFixtureFileRoundTripsByteExactly) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(kFixture)) {
         if (!e.is_regular_file()) continue;
         ++files;
-        const std::string key = "/" + e.path().lexically_relative(kFixture).generic_string();
+        std::string key(1, '/');
+        key += e.path().lexically_relative(kFixture).generic_string();
         SCOPED_TRACE(key);
         const auto bytes = table.get(key);
         ASSERT_TRUE(bytes.has_value());

@@ -26,7 +26,10 @@ Result<void> replace_file(const std::filesystem::path& path, std::string_view by
         if (ec) return failure(path, ec.value());
         ::chmod(dir.c_str(), 0700);
     }
-    std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string name(1, '.');
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string tmp = (dir / name).string();
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return failure(path, errno);
     const auto fail = [&](int err) {
