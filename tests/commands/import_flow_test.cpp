@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "commands/import_export_fixture.h"
 
@@ -144,6 +147,26 @@ TEST_F(ImportFlow, FirstImportIntoAnAbsentVaultChecksTheMasterPassword) {
     json reply = process(rows, add);
     ASSERT_EQ(reply["ok"], true) << reply.dump();
     EXPECT_EQ(stored().size(), 1u);
+}
+
+TEST_F(ImportFlow, ImportsRunningAtOnceLoseNoEntry) {
+    open_vault(kMaster, kVault);
+    std::vector<std::future<json>> replies;
+    for (int i = 0; i < 4; ++i) {
+        json rows = json::array({{{"website", "site" + std::to_string(i)}, {"username", "u"}}});
+        replies.push_back(std::async(std::launch::async, [this, rows] {
+            return process(rows, {{"mode", "add"}, {"conflicts", json::object()}});
+        }));
+    }
+    for (auto& reply : replies) {
+        json r = reply.get();
+        EXPECT_EQ(r["ok"], true) << r.dump();
+    }
+    std::set<std::string> websites;
+    for (const json& e : stored()) {
+        websites.insert(e["website"].get<std::string>());
+    }
+    EXPECT_EQ(websites, (std::set<std::string>{"a", "b", "site0", "site1", "site2", "site3"}));
 }
 
 TEST_F(ImportFlow, MalformedArgumentsAreRefusedBeforeAnythingRuns) {

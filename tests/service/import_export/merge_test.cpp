@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,10 @@ std::vector<std::string> project(const std::vector<json>& merged,
             EXPECT_TRUE(is_uuid_text(e["id"])) << e.dump();
             id = "<new>";
         }
-        std::string website = e.value("website", std::string("-"));
-        std::string username = e.value("username", std::string("-"));
-        lines.push_back(id + " " + website + "|" + username + " " +
-                        e.value("tag", std::string("-")));
+        std::ostringstream line;
+        line << id << ' ' << e.value("website", "-") << '|' << e.value("username", "-") << ' '
+             << e.value("tag", "-");
+        lines.push_back(line.str());
     }
     return lines;
 }
@@ -326,7 +327,8 @@ TEST(MergeEntries, KeepsEveryKeyOfTheReplacingEntryAndNothingOfTheReplaced) {
 TEST(MergeEntries, TenStoredThreeNewTwoKeptGivesThirteen) {
     std::vector<json> stored;
     for (int i = 0; i < 10; ++i) {
-        stored.push_back({{"id", "s" + std::to_string(i)}, {"website", "w" + std::to_string(i)}});
+        const std::string n = std::to_string(i);
+        stored.push_back({{"id", "s" + n}, {"website", "w" + n}});
     }
     std::vector<json> incoming = list(R"([
         {"id":"n1","website":"new1"},{"id":"n2","website":"new2"},{"id":"n3","website":"new3"},
