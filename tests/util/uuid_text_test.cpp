@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "util/text.h"
+#include "util/uuid.h"
+
+namespace korvane {
+namespace {
+
+TEST(Uuid, IsVersion4InLowerCaseHyphenatedForm) {
+    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        auto id = new_uuid_v4();
+        ASSERT_TRUE(id);
+        EXPECT_TRUE(std::regex_match(*id, form)) << *id;
+        seen.insert(*id);
+    }
+    EXPECT_EQ(seen.size(), 50u);
+    // RFC 9562: version nibble 4, variant bits 10.
+    EXPECT_EQ(uuid_v4_from_bytes(std::string(16, '\xFF')), "ffffffff-ffff-4fff-bfff-ffffffffffff");
+    EXPECT_EQ(uuid_v4_from_bytes(std::string(16, '\0')), "00000000-0000-4000-8000-000000000000");
+}
+
+TEST(Utf8, NamesTheFirstBadSequence) {
+    const struct {
+        std::string text;
+        std::optional<std::string> error;
+    } cases[] = {
+        {"plain", std::nullopt},
+        {"\xE4\xBD\xA0\xF0\x9F\x98\x80", std::nullopt},
+        {"ab\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
+        {"\xC0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+        {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // a surrogate
+        {"x\xE4\xBD", "incomplete utf-8 byte sequence from index 1"},
+        {"\xE4\xBDx", "invalid utf-8 sequence of 2 bytes from index 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(utf8_error(c.text), c.error);
+    }
+}
+
+TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
+    EXPECT_EQ(trim_unicode(" \t\r\n id \n"), "id");
+    EXPECT_EQ(trim_unicode("\xE3\x80\x80id\xC2\xA0"), "id");  // U+3000, U+00A0
+    EXPECT_EQ(trim_unicode("\xE2\x80\x8Bid"), "\xE2\x80\x8Bid");  // U+200B is not White_Space
+    EXPECT_TRUE(is_blank(" \n\t\xE2\x80\xA8"));
+    EXPECT_FALSE(is_blank(" x "));
+}
+
+}  // namespace
+}  // namespace korvane
