@@ -27,7 +27,7 @@ TEST_F(StorageTest, WritingCreatesPrivateFolderAndFile) {
     ASSERT_FALSE(fs::exists(data_dir()));
     ASSERT_TRUE(write_data_file(app, kGroupsFile, "[]"));
     EXPECT_EQ(read_data("groups.json"), "[]");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(data_dir().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat((data_dir() / "groups.json").c_str(), &st), 0);
@@ -69,7 +69,8 @@ TEST_F(StorageTest, FailedWriteLeavesTheOldFileWhole) {
     const std::string old_text(1000, 'o');
     ASSERT_TRUE(write_data_file(app, kPasswordsFile, old_text));
     // A file-size limit makes the write itself fail half-way, as a full disk would.
-    struct sigaction ignore{}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &previous);
     rlimit saved{};
@@ -100,13 +101,14 @@ TEST_F(StorageTest, SingleFolderNames) {
     for (const char* good : {"archive_20261214_153005", "Default", "我的密码本", "a b"}) {
         EXPECT_TRUE(is_single_folder_name(good)) << good;
     }
-    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:", "a\nb", std::string("a\0b", 3), "\x7f"}) {
+    for (const std::string& bad : std::vector<std::string>{
+             "", ".", "..", "a/b", "a\\b", "c:", "a\nb", std::string("a\0b", 3), "\x7f"}) {
         EXPECT_FALSE(is_single_folder_name(bad)) << bad;
     }
 }
 
 class ArchiveTest : public StorageTest {
-protected:
+  protected:
     ArchiveTest() : clock_([] { return TimePoint{std::chrono::seconds{1797262205}}; }) {
         env_.set("TZ", "UTC");
         ::tzset();

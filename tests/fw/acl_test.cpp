@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "korvane/fw/acl.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -8,8 +8,8 @@ using korvane::fw::acl_admits;
 
 TEST(Acl, AdmitsExactlyTheEightPageOperationsFromMain) {
     const char* admitted[] = {
-        "plugin:dialog|open",        "plugin:dialog|save",      "plugin:dialog|message",
-        "plugin:fs|read_text_file",  "plugin:fs|read_file",     "plugin:fs|write_file",
+        "plugin:dialog|open",        "plugin:dialog|save",  "plugin:dialog|message",
+        "plugin:fs|read_text_file",  "plugin:fs|read_file", "plugin:fs|write_file",
         "plugin:fs|write_text_file", "plugin:shell|open",
     };
     for (const char* op : admitted) {
@@ -22,13 +22,19 @@ TEST(Acl, AdmitsExactlyTheEightPageOperationsFromMain) {
 
 TEST(Acl, RefusesEverythingElseWithTheOperationName) {
     const char* refused[] = {
-        "plugin:fs|size",          "plugin:fs|remove",
-        "plugin:fs|open",          "plugin:fs|read",
-        "plugin:os|locale",        "plugin:window|create",
+        "plugin:fs|size",
+        "plugin:fs|remove",
+        "plugin:fs|open",
+        "plugin:fs|read",
+        "plugin:os|locale",
+        "plugin:window|create",
         "plugin:webview|internal_toggle_devtools",
-        "plugin:resources|close",  "plugin:x|y",
-        "plugin:FS|read_file",     "plugin:fs|read_file ",
-        "plugin:shell|open|x",     "plugin:",
+        "plugin:resources|close",
+        "plugin:x|y",
+        "plugin:FS|read_file",
+        "plugin:fs|read_file ",
+        "plugin:shell|open|x",
+        "plugin:",
         "plugin:window-state|save_window_state",
     };
     for (const char* op : refused) {

@@ -1,12 +1,12 @@
 // The embedded asset table and the request resolver, over the fixture build output in
 // tests/fw/asset_fixture/ (embedded at build time by the same generator as the page).
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "korvane/fw/assets.h"
 
@@ -92,9 +92,14 @@ TEST(AssetResolver, RequestPathAndKeyForms) {
         {"/a%2Fb", "a/b", "/a/b"},
         {"/%zz%4", "%zz%4", "/%zz%4"},
         {"/%C3%A9", "\xC3\xA9", "/\xC3\xA9"},
-        {"/%FFa", "\xEF\xBF\xBD" "a", "/\xEF\xBF\xBD" "a"},
+        {"/%FFa",
+         "\xEF\xBF\xBD"
+         "a",
+         "/\xEF\xBF\xBD"
+         "a"},
         {"/%E2%82", "\xEF\xBF\xBD", "/\xEF\xBF\xBD"},
-        {"/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);

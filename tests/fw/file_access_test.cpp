@@ -1,4 +1,5 @@
 // The page's file access: the picked-path allow-list and the four whole-file operations.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "korvane/fw/allow_list.h"
 #include "korvane/fw/base64.h"
@@ -20,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FileAccessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/korvane-fw-files-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -172,19 +171,24 @@ TEST_F(FileAccessTest, FailuresCarryTheirTexts) {
         {"read_text_file", {{"path", latin1}}, "invalid UTF-8 in " + latin1},
         {"read_text_file", {{"path", folder}}, "failed to read " + folder + ": Is a directory"},
         {"read_file", {{"path", gone}}, "failed to read " + gone + ": No such file or directory"},
-        {"write_text_file", {{"path", no_parent}, {"contents", "x"}},
+        {"write_text_file",
+         {{"path", no_parent}, {"contents", "x"}},
          "failed to write " + no_parent + ": No such file or directory"},
-        {"write_text_file", {{"path", dir_as_file}, {"contents", "x"}},
+        {"write_text_file",
+         {{"path", dir_as_file}, {"contents", "x"}},
          "failed to write " + dir_as_file + ": Is a directory"},
-        {"write_file", {{"path", out}, {"data", "AP8"}},
+        {"write_file",
+         {{"path", out}, {"data", "AP8"}},
          "invalid args `data` for command `plugin:fs|write_file`: invalid Base64"},
-        {"write_file", {{"path", out}},
+        {"write_file",
+         {{"path", out}},
          "invalid args `data` for command `plugin:fs|write_file`: command plugin:fs|write_file "
          "missing required key data"},
         {"read_file", nlohmann::json::object(),
          "invalid args `path` for command `plugin:fs|read_file`: command plugin:fs|read_file "
          "missing required key path"},
-        {"read_file", {{"path", 7}},
+        {"read_file",
+         {{"path", 7}},
          "invalid args `path` for command `plugin:fs|read_file`: invalid type: integer, "
          "expected a string"},
         {"write_file", {{"path", latin1}, {"data", "AA=="}}, "forbidden path: " + latin1},
@@ -200,9 +204,7 @@ TEST_F(FileAccessTest, FailuresCarryTheirTexts) {
 
 TEST_F(FileAccessTest, RefusesFilesOverTheCap) {
     const std::string big = (root_ / "home" / "big.bin").string();
-    {
-        std::ofstream(big, std::ios::binary).put('x');
-    }
+    { std::ofstream(big, std::ios::binary).put('x'); }
     // A sparse file costs no disk space.
     ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxPageFileBytes + 1)), 0);
     allow_.add_opened(generation_, big);

@@ -1,10 +1,10 @@
-#include <cstdint>
-#include <optional>
-#include <string>
+#include "korvane/fw/loopback.h"
 
 #include <gtest/gtest.h>
 
-#include "korvane/fw/loopback.h"
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -106,28 +106,27 @@ TEST(BridgeRequestChecks, RefusesWithTheStatusOfTheFirstFailingCheck) {
     };
     const Case cases[] = {
         {"no Host", with(head("GET", "/"), [](auto& h) { h.host.reset(); }), 403},
-        {"Host localhost", with(head("GET", "/"), [](auto& h) { h.host = "localhost:4321"; }),
-         403},
-        {"Host other port", with(head("POST", "/__ipc"),
-                                 [](auto& h) { h.host = "127.0.0.1:4322"; }), 403},
+        {"Host localhost", with(head("GET", "/"), [](auto& h) { h.host = "localhost:4321"; }), 403},
+        {"Host other port",
+         with(head("POST", "/__ipc"), [](auto& h) { h.host = "127.0.0.1:4322"; }), 403},
         {"GET /__ipc", head("GET", "/__ipc"), 405},
         {"no token", with(head("POST", "/__ipc"), [](auto& h) { h.token.reset(); }), 403},
-        {"wrong token", with(head("POST", "/__ipc"),
-                             [](auto& h) { h.token = "00112233445566778899aabbccddeefe"; }),
+        {"wrong token",
+         with(head("POST", "/__ipc"),
+              [](auto& h) { h.token = "00112233445566778899aabbccddeefe"; }),
          403},
-        {"foreign Origin", with(head("POST", "/__ipc"),
-                                [](auto& h) { h.origin = "http://evil.example"; }), 403},
-        {"Origin localhost", with(head("POST", "/__ipc"),
-                                  [](auto& h) { h.origin = "http://localhost:4321"; }), 403},
+        {"foreign Origin",
+         with(head("POST", "/__ipc"), [](auto& h) { h.origin = "http://evil.example"; }), 403},
+        {"Origin localhost",
+         with(head("POST", "/__ipc"), [](auto& h) { h.origin = "http://localhost:4321"; }), 403},
         {"null Origin", with(head("POST", "/__ipc"), [](auto& h) { h.origin = "null"; }), 403},
-        {"no length", with(head("POST", "/__ipc"), [](auto& h) { h.content_length.reset(); }),
+        {"no length", with(head("POST", "/__ipc"), [](auto& h) { h.content_length.reset(); }), 411},
+        {"chunked", with(head("POST", "/__ipc"), [](auto& h) { h.has_body_without_length = true; }),
          411},
-        {"chunked", with(head("POST", "/__ipc"),
-                         [](auto& h) { h.has_body_without_length = true; }), 411},
-        {"384 MiB + 1", with(head("POST", "/__ipc"),
-                             [](auto& h) { h.content_length = (384ull << 20) + 1; }), 413},
-        {"test body 1 MiB + 1", with(head("POST", "/__test/dialog"),
-                                     [](auto& h) { h.content_length = (1ull << 20) + 1; }),
+        {"384 MiB + 1",
+         with(head("POST", "/__ipc"), [](auto& h) { h.content_length = (384ull << 20) + 1; }), 413},
+        {"test body 1 MiB + 1",
+         with(head("POST", "/__test/dialog"), [](auto& h) { h.content_length = (1ull << 20) + 1; }),
          413},
         {"unknown test endpoint", head("GET", "/__test/nope"), 404},
         {"unknown test endpoint needs token too",

@@ -1,5 +1,6 @@
 // Plug-in calls as the page makes them: permission check, dialog arguments and order, the
 // dialog -> file access wiring, link checks, and routing of everything else.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <future>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "korvane/fw/plugins.h"
 
@@ -25,14 +24,14 @@ std::string error_text(const std::string& error) {
 }
 
 class PluginHostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/korvane-fw-plugins-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
         auto ctx = std::make_shared<AppContext>();
-        ctx->paths = std::make_shared<FixedPathResolver>(root_ / "data", root_ / "config",
-                                                         root_ / "cache");
+        ctx->paths =
+            std::make_shared<FixedPathResolver>(root_ / "data", root_ / "config", root_ / "cache");
         ctx->pool = std::make_shared<WorkerPool>(2);
         app_ = AppHandle(ctx);
         host_.begin_page_load();
@@ -91,25 +90,34 @@ TEST_F(PluginHostTest, DialogArgumentErrors) {
         const char* envelope;
     };
     const Case cases[] = {
-        {"open", {{"multiple", true}},
+        {"open",
+         {{"multiple", true}},
          R"({"ok":false,"error":"invalid args `multiple` for command `plugin:dialog|open`: unsupported"})"},
-        {"open", {{"directory", true}},
+        {"open",
+         {{"directory", true}},
          R"({"ok":false,"error":"invalid args `directory` for command `plugin:dialog|open`: unsupported"})"},
-        {"open", {{"filters", "csv"}},
+        {"open",
+         {{"filters", "csv"}},
          R"({"ok":false,"error":"invalid args `filters` for command `plugin:dialog|open`: invalid type: string, expected a sequence"})"},
-        {"save", {{"filters", {{{"name", "x"}, {"extensions", {".csv"}}}}}},
+        {"save",
+         {{"filters", {{{"name", "x"}, {"extensions", {".csv"}}}}}},
          R"({"ok":false,"error":"invalid args `filters` for command `plugin:dialog|save`: invalid extension"})"},
-        {"save", {{"filters", {{{"name", "x"}, {"extensions", {"a..b"}}}}}},
+        {"save",
+         {{"filters", {{{"name", "x"}, {"extensions", {"a..b"}}}}}},
          R"({"ok":false,"error":"invalid args `filters` for command `plugin:dialog|save`: invalid extension"})"},
-        {"save", {{"filters", {{{"name", "x"}, {"extensions", {"a/b"}}}}}},
+        {"save",
+         {{"filters", {{{"name", "x"}, {"extensions", {"a/b"}}}}}},
          R"({"ok":false,"error":"invalid args `filters` for command `plugin:dialog|save`: invalid extension"})"},
-        {"save", {{"filters", {{{"name", "x"}, {"extensions", {std::string(17, 'x')}}}}}},
+        {"save",
+         {{"filters", {{{"name", "x"}, {"extensions", {std::string(17, 'x')}}}}}},
          R"({"ok":false,"error":"invalid args `filters` for command `plugin:dialog|save`: invalid extension"})"},
         {"message", nlohmann::json::object(),
          R"({"ok":false,"error":"invalid args `message` for command `plugin:dialog|message`: command plugin:dialog|message missing required key message"})"},
-        {"message", {{"message", "m"}, {"buttons", "yesNo"}},
+        {"message",
+         {{"message", "m"}, {"buttons", "yesNo"}},
          R"({"ok":false,"error":"invalid args `buttons` for command `plugin:dialog|message`: unknown variant, expected ok or okCancel"})"},
-        {"message", {{"message", "m"}, {"kind", 3}},
+        {"message",
+         {{"message", "m"}, {"kind", 3}},
          R"({"ok":false,"error":"invalid args `kind` for command `plugin:dialog|message`: invalid type: integer, expected a string"})"},
     };
     for (const auto& c : cases) {
@@ -174,8 +182,9 @@ TEST_F(PluginHostTest, OpensOnlyCheckedLinks) {
               R"({"ok":true,"value":null})");
     EXPECT_EQ(call_now("plugin:shell|open", {{"url", "file:///etc/passwd"}}),
               R"({"ok":false,"error":"url not allowed: file:///etc/passwd"})");
-    EXPECT_EQ(call_now("plugin:shell|open", {}),
-              R"({"ok":false,"error":"invalid args `url` for command `plugin:shell|open`: command plugin:shell|open missing required key url"})");
+    EXPECT_EQ(
+        call_now("plugin:shell|open", {}),
+        R"({"ok":false,"error":"invalid args `url` for command `plugin:shell|open`: command plugin:shell|open missing required key url"})");
     EXPECT_EQ(launcher_->opened(), std::vector<std::string>{"https://example.com/help"});
 }
 

@@ -1,8 +1,8 @@
-#include <string>
+#include "korvane/fw/policy.h"
 
 #include <gtest/gtest.h>
 
-#include "korvane/fw/policy.h"
+#include <string>
 
 namespace {
 
@@ -45,8 +45,7 @@ TEST(PermissionPolicy, CameraAndScreenAskTheUserEverythingElseIsDenied) {
               PermissionDecision::kAskUser);
     EXPECT_EQ(korvane::fw::decide_permission(PermissionKind::kAudioCapture),
               PermissionDecision::kDeny);
-    EXPECT_EQ(korvane::fw::decide_permission(PermissionKind::kOther),
-              PermissionDecision::kDeny);
+    EXPECT_EQ(korvane::fw::decide_permission(PermissionKind::kOther), PermissionDecision::kDeny);
 }
 
 TEST(DownloadName, KeepsASafeBaseName) {
@@ -56,17 +55,29 @@ TEST(DownloadName, KeepsASafeBaseName) {
     };
     const Case cases[] = {
         {"vault-1700000000000.korvane", "vault-1700000000000.korvane"},
-        {"../../.evil/x.sh", "evil" "x.sh"},
+        {"../../.evil/x.sh",
+         "evil"
+         "x.sh"},
         {"..\\..\\boot.ini", "boot.ini"},
         {".bashrc", "bashrc"},
-        {"a\nb\x7F" "c\td", "abcd"},
+        {"a\nb\x7F"
+         "c\td",
+         "abcd"},
         {"", "vault.korvane"},
         {"/./..", "vault.korvane"},
         {"\xE5\xAF\x86\xE7\xA0\x81.korvane", "\xE5\xAF\x86\xE7\xA0\x81.korvane"},
         {std::string(120, 'n'), std::string(100, 'n')},
         // 33 three-byte characters are 99 bytes; the 34th would cross 100 and is dropped.
-        {[] { std::string s; for (int i = 0; i < 40; ++i) s += "\xE5\xAF\x86"; return s; }(),
-         [] { std::string s; for (int i = 0; i < 33; ++i) s += "\xE5\xAF\x86"; return s; }()},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 40; ++i) s += "\xE5\xAF\x86";
+             return s;
+         }(),
+         [] {
+             std::string s;
+             for (int i = 0; i < 33; ++i) s += "\xE5\xAF\x86";
+             return s;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suggested.substr(0, 40));

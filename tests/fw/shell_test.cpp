@@ -1,8 +1,8 @@
-#include <string>
+#include "korvane/fw/shell.h"
 
 #include <gtest/gtest.h>
 
-#include "korvane/fw/shell.h"
+#include <string>
 
 namespace {
 
@@ -28,23 +28,24 @@ TEST(ShellUrl, OpensWebMailAndPhoneLinks) {
 
 TEST(ShellUrl, RefusesEverythingOutsideTheRule) {
     const std::string refused[] = {
-        "https://a",               // a word character but nothing after it
-        "tel:+8612",               // no word character after the scheme
-        "HTTPS://x.y",             // scheme is matched in lower case only
+        "https://a",    // a word character but nothing after it
+        "tel:+8612",    // no word character after the scheme
+        "HTTPS://x.y",  // scheme is matched in lower case only
         "file:///etc/passwd",
         "javascript:alert(1)",
         "data:text/html,x",
-        "https://ab/x y",          // white space anywhere
+        "https://ab/x y",  // white space anywhere
         "https://ab\n",
         "https://ab\t",
         "https://ab\xC2\xA0x",     // U+00A0
         "https://ab\xE3\x80\x80",  // U+3000
-        "https://a\x7F" "b",       // control character
-        "https://user@evil",       // userinfo
+        "https://a\x7F"
+        "b",                  // control character
+        "https://user@evil",  // userinfo
         "https://u:p@evil.com",
-        "https://ab\xFF",          // not UTF-8
+        "https://ab\xFF",                     // not UTF-8
         "https://" + std::string(2041, 'a'),  // 2,049 bytes
-        "https://[::1",            // does not parse
+        "https://[::1",                       // does not parse
         "https:///path",
         "",
         "mailto:",

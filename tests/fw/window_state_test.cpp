@@ -1,10 +1,10 @@
-#include <optional>
-#include <string>
-#include <vector>
+#include "korvane/fw/window_state.h"
 
 #include <gtest/gtest.h>
 
-#include "korvane/fw/window_state.h"
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,8 +14,8 @@ using korvane::fw::WindowState;
 
 const std::vector<Rect> kMonitors = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
 
-std::string state_text(int w, int h, int x, int y, bool maximized = false,
-                       bool visible = true, bool decorated = true, bool fullscreen = false) {
+std::string state_text(int w, int h, int x, int y, bool maximized = false, bool visible = true,
+                       bool decorated = true, bool fullscreen = false) {
     return korvane::fw::window_state_text({w, h, x, y, maximized, visible, decorated, fullscreen});
 }
 
@@ -78,14 +78,14 @@ TEST(WindowRestore, ClampsSizeKeepsOnScreenPositionAlwaysShowsTheWindow) {
         {"corrupt json", std::string("{\"main\":"), true, 1200, 800, std::nullopt, false, false},
         {"saved size and position", state_text(1000, 700, 100, 50), true, 1000, 700,
          std::pair{100, 50}, false, false},
-        {"position ignored off X11", state_text(1000, 700, 100, 50), false, 1000, 700,
-         std::nullopt, false, false},
-        {"300 x 200 is clamped", state_text(300, 200, 10, 10), true, 800, 600,
-         std::pair{10, 10}, false, false},
+        {"position ignored off X11", state_text(1000, 700, 100, 50), false, 1000, 700, std::nullopt,
+         false, false},
+        {"300 x 200 is clamped", state_text(300, 200, 10, 10), true, 800, 600, std::pair{10, 10},
+         false, false},
         {"off-screen position dropped", state_text(1000, 700, 5000, 3000), true, 1000, 700,
          std::nullopt, false, false},
-        {"left of every monitor", state_text(1000, 700, -1000, 0), true, 1000, 700,
-         std::nullopt, false, false},
+        {"left of every monitor", state_text(1000, 700, -1000, 0), true, 1000, 700, std::nullopt,
+         false, false},
         {"partly on the second monitor", state_text(1000, 700, 3100, 900), true, 1000, 700,
          std::pair{3100, 900}, false, false},
         {"maximized keeps normal size", state_text(1000, 700, 0, 0, true), true, 1000, 700,
@@ -94,9 +94,8 @@ TEST(WindowRestore, ClampsSizeKeepsOnScreenPositionAlwaysShowsTheWindow) {
          std::pair{0, 0}, false, true},
         {"visible false still shows", state_text(900, 650, 0, 0, false, false), true, 900, 650,
          std::pair{0, 0}, false, false},
-        {"decorated false still decorates",
-         state_text(900, 650, 0, 0, false, true, false), true, 900, 650, std::pair{0, 0},
-         false, false},
+        {"decorated false still decorates", state_text(900, 650, 0, 0, false, true, false), true,
+         900, 650, std::pair{0, 0}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -62,7 +62,8 @@ TEST_F(StateLoadTest, FailureKeepsEarlierStepsAndTheSessionFlag) {
     state().settings.set(before);
     auto loaded = load_app_state(app, state(), false);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().text(), "读取设置失败: invalid utf-8 sequence of 1 bytes from index 7");
+    EXPECT_EQ(loaded.error().text(),
+              "读取设置失败: invalid utf-8 sequence of 1 bytes from index 7");
     EXPECT_EQ(state().master_password_hash.get(), "hash");
     EXPECT_EQ(state().settings.get(), before);
     EXPECT_TRUE(state().is_authenticated.get());

@@ -39,7 +39,8 @@ TEST(GroupReader, ReadsObjectsArraysAndDefaults) {
 }
 
 TEST(GroupReader, RefusesBadListsWithLineAndColumn) {
-    const std::string missing_order = R"([{"id":"g","name":"n","color":"c","icon":"i","createdAt":"c","updatedAt":"u"}])";
+    const std::string missing_order =
+        R"([{"id":"g","name":"n","color":"c","icon":"i","createdAt":"c","updatedAt":"u"}])";
     const struct {
         std::string text;
         const char* error;
@@ -53,7 +54,8 @@ TEST(GroupReader, RefusesBadListsWithLineAndColumn) {
          "invalid type: floating point `1.5`, expected i32 at line 1 column 56"},
         {R"([{"id":"g","name":"n","color":"c","icon":"i","order":2147483648}])",
          "invalid value: integer `2147483648`, expected i32 at line 1 column 63"},
-        {R"([["g","n","c","i"]])", "invalid length 4, expected struct Group with 8 elements at line 1 column 18"},
+        {R"([["g","n","c","i"]])",
+         "invalid length 4, expected struct Group with 8 elements at line 1 column 18"},
         {R"([["g","n","c","i","ic",1,"c","u","x"]])", "trailing characters at line 1 column 33"},
         {"[5]", "invalid type: integer `5`, expected struct Group at line 1 column 2"},
         {"[] []", "trailing characters at line 1 column 4"},
@@ -93,11 +95,14 @@ TEST_F(GroupFileTest, SavesThePrettyFormAndReadsItBack) {
     odd.order = -3;
     ASSERT_TRUE(save_groups(app, {odd}));
     EXPECT_EQ(read_data("groups.json"),
-              "[\n  {\n    \"id\": \"g1\",\n    \"name\": \"工作 \\\"q\\\"\\n\",\n    \"color\": \"#fff\",\n"
+              "[\n  {\n    \"id\": \"g1\",\n    \"name\": \"工作 \\\"q\\\"\\n\",\n    \"color\": "
+              "\"#fff\",\n"
               "    \"icon\": \"folder\",\n    \"iconColor\": \"#000\",\n    \"order\": -3,\n"
               "    \"createdAt\": \"c\",\n    \"updatedAt\": \"u\"\n  }\n]");
     EXPECT_EQ(*load_groups(app), std::vector<Group>{odd});
-    EXPECT_EQ(to_json(odd).dump(), R"({"id":"g1","name":"工作 \"q\"\n","color":"#fff","icon":"folder","iconColor":"#000","order":-3,"createdAt":"c","updatedAt":"u"})");
+    EXPECT_EQ(
+        to_json(odd).dump(),
+        R"({"id":"g1","name":"工作 \"q\"\n","color":"#fff","icon":"folder","iconColor":"#000","order":-3,"createdAt":"c","updatedAt":"u"})");
 }
 
 TEST(NewGroup, TakesTextsUnchangedWithOneTimestamp) {

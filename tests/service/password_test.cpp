@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 class EntryListTest : public testing::CoreTest {
-protected:
+  protected:
     EntryListTest() : clock_([] { return TimePoint{std::chrono::seconds{1797262205}}; }) {
         unlock();
     }
@@ -48,7 +48,8 @@ TEST_F(EntryListTest, MissingOrBlankVaultLoadsEmptyWithoutWriting) {
 TEST_F(EntryListTest, SaveWritesCompactKeySortedPlaintext) {
     json entries = json::parse(R"([{"website":"例子.cn","id":"b","notes":"a\"b\n"}, 5])");
     ASSERT_TRUE(save_password_entries(app, state(), entries, "master"));
-    EXPECT_EQ(stored_plaintext(), "[{\"id\":\"b\",\"notes\":\"a\\\"b\\n\",\"website\":\"例子.cn\"},5]");
+    EXPECT_EQ(stored_plaintext(),
+              "[{\"id\":\"b\",\"notes\":\"a\\\"b\\n\",\"website\":\"例子.cn\"},5]");
     ASSERT_TRUE(save_password_entries(app, state(), json::array(), "master"));
     EXPECT_EQ(stored_plaintext(), "[]");
     EXPECT_EQ(*load_password_entries(app, state(), "master"), json::array());
@@ -63,7 +64,8 @@ TEST_F(EntryListTest, AcceptedPlaintextShapes) {
         json entries;
     } cases[] = {
         {"array", "[" + full + "]", json::array({json::parse(full)})},
-        {"object with list", R"({"other":1,"passwords":[)" + full + "]}", json::array({json::parse(full)})},
+        {"object with list", R"({"other":1,"passwords":[)" + full + "]}",
+         json::array({json::parse(full)})},
         {"object without list", R"({"passwords":{"a":1}})", json::array()},
         {"number", "42", json::array()},
         {"text", "\"x\"", json::array()},
@@ -88,26 +90,55 @@ TEST_F(EntryListTest, NormalisationTable) {
         json entry;
         json expected;  // "id" is checked apart when the entry had none
     } cases[] = {
-        {"not an object", 5, {{"type", "password"}, {"dataType", "password"}, {"createdAt", now}, {"updatedAt", now}}},
-        {"mfa type only", {{"id", "1"}, {"type", "mfa"}},
-         {{"id", "1"}, {"type", "mfa"}, {"dataType", "mfa"}, {"createdAt", now}, {"updatedAt", now}}},
-        {"data type only", {{"id", "1"}, {"dataType", "json"}},
-         {{"id", "1"}, {"type", "json"}, {"dataType", "json"}, {"createdAt", now}, {"updatedAt", now}}},
-        {"numeric type", {{"id", "1"}, {"type", 3}, {"dataType", "base64"}},
-         {{"id", "1"}, {"type", "base64"}, {"dataType", "base64"}, {"createdAt", now}, {"updatedAt", now}}},
-        {"numeric type alone", {{"id", "1"}, {"type", 3}},
-         {{"id", "1"}, {"type", "password"}, {"dataType", "password"}, {"createdAt", now}, {"updatedAt", now}}},
-        {"differing texts stay", {{"id", "1"}, {"type", "a"}, {"dataType", "b"}, {"createdAt", 1}, {"updatedAt", nullptr}},
+        {"not an object",
+         5,
+         {{"type", "password"}, {"dataType", "password"}, {"createdAt", now}, {"updatedAt", now}}},
+        {"mfa type only",
+         {{"id", "1"}, {"type", "mfa"}},
+         {{"id", "1"},
+          {"type", "mfa"},
+          {"dataType", "mfa"},
+          {"createdAt", now},
+          {"updatedAt", now}}},
+        {"data type only",
+         {{"id", "1"}, {"dataType", "json"}},
+         {{"id", "1"},
+          {"type", "json"},
+          {"dataType", "json"},
+          {"createdAt", now},
+          {"updatedAt", now}}},
+        {"numeric type",
+         {{"id", "1"}, {"type", 3}, {"dataType", "base64"}},
+         {{"id", "1"},
+          {"type", "base64"},
+          {"dataType", "base64"},
+          {"createdAt", now},
+          {"updatedAt", now}}},
+        {"numeric type alone",
+         {{"id", "1"}, {"type", 3}},
+         {{"id", "1"},
+          {"type", "password"},
+          {"dataType", "password"},
+          {"createdAt", now},
+          {"updatedAt", now}}},
+        {"differing texts stay",
+         {{"id", "1"}, {"type", "a"}, {"dataType", "b"}, {"createdAt", 1}, {"updatedAt", nullptr}},
          {{"id", "1"}, {"type", "a"}, {"dataType", "b"}, {"createdAt", 1}, {"updatedAt", nullptr}}},
-        {"null id stays", {{"id", nullptr}, {"type", "x"}, {"dataType", "x"}, {"createdAt", "c"}},
-         {{"id", nullptr}, {"type", "x"}, {"dataType", "x"}, {"createdAt", "c"}, {"updatedAt", now}}},
+        {"null id stays",
+         {{"id", nullptr}, {"type", "x"}, {"dataType", "x"}, {"createdAt", "c"}},
+         {{"id", nullptr},
+          {"type", "x"},
+          {"dataType", "x"},
+          {"createdAt", "c"},
+          {"updatedAt", now}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         json entry = c.entry;
         auto changed = normalize_entry(entry);
         ASSERT_TRUE(changed);
-        EXPECT_EQ(*changed, c.entry != c.expected || !c.entry.is_object() || !c.entry.contains("id"));
+        EXPECT_EQ(*changed,
+                  c.entry != c.expected || !c.entry.is_object() || !c.entry.contains("id"));
         if (!c.expected.contains("id")) {
             ASSERT_TRUE(entry.contains("id"));
             EXPECT_EQ(entry["id"].get<std::string>().size(), 36u);
@@ -126,7 +157,7 @@ TEST_F(EntryListTest, NormalisedEntriesAreWrittenBackOnce) {
     EXPECT_EQ(json::parse(stored_plaintext()), *first);  // a plain array now; "other" is gone
     const std::string rewritten = read_data("passwords.enc");
     auto second = load_password_entries(app, state(), "master");
-    EXPECT_EQ((*second)[0]["id"], new_id);  // the new id was kept
+    EXPECT_EQ((*second)[0]["id"], new_id);             // the new id was kept
     EXPECT_EQ(read_data("passwords.enc"), rewritten);  // nothing left to normalise
 }
 
@@ -146,7 +177,8 @@ TEST_F(EntryListTest, BadVaultsFailAndAreNeverOverwritten) {
         {"tampered", flipped, "master", "decryption_failed: 解密失败: authentication failed"},
         {"truncated", good.substr(0, 36), "master", "decryption_failed: 数据格式错误"},
         {"line end", good + "\n", "master",
-         "decryption_failed: Base64解码失败: Invalid symbol 10, offset " + std::to_string(good.size()) + "."},
+         "decryption_failed: Base64解码失败: Invalid symbol 10, offset " +
+             std::to_string(good.size()) + "."},
         {"not JSON", not_json, "master",
          "deserialization_failed: syntax error while parsing value - unexpected ']'; expected '[', "
          "'{', or a literal at line 1 column 4"},
@@ -165,7 +197,8 @@ TEST_F(EntryListTest, DeepPlaintextFailsAtTheNestingLimit) {
     store_plaintext("[" + std::string(127, '[') + std::string(127, ']') + "]");
     auto loaded = load_password_entries(app, state(), "master");
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().text(), "deserialization_failed: recursion limit exceeded at line 1 column 128");
+    EXPECT_EQ(loaded.error().text(),
+              "deserialization_failed: recursion limit exceeded at line 1 column 128");
 }
 
 }  // namespace

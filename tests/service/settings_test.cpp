@@ -60,7 +60,8 @@ TEST_F(SettingsTest, DefaultsHaveTheGoldenFileFormAndCompactReplyForm) {
     EXPECT_EQ(std::count(text->begin(), text->end(), '\n') + 1, 38);
     const std::string reply = to_json(default_settings()).dump();
     EXPECT_EQ(reply.find_first_of(" \t\n"), std::string::npos);
-    EXPECT_EQ(reply.substr(0, 60), R"({"autoLock":{"enabled":true,"timeout":1800000,"onMinimize":t)");
+    EXPECT_EQ(reply.substr(0, 60),
+              R"({"autoLock":{"enabled":true,"timeout":1800000,"onMinimize":t)");
     EXPECT_EQ(*parse_app_settings(kDefaultFile), default_settings());
 }
 
@@ -109,14 +110,16 @@ TEST(SettingsReader, RefusesBadTextWithPosition) {
         {R"({"ui":null})", "invalid type: null, expected struct UiSettings at line 1 column 10"},
         {R"({"ui":{"pagination":{"pageSize":4294967296}}})",
          "invalid value: integer `4294967296`, expected u32 at line 1 column 42"},
-        {R"({"autoLock":{"timeout":-1}})", "invalid value: integer `-1`, expected u64 at line 1 column 25"},
+        {R"({"autoLock":{"timeout":-1}})",
+         "invalid value: integer `-1`, expected u64 at line 1 column 25"},
         {R"({"autoLock":{"timeout":1.0}})",
          "invalid type: floating point `1.0`, expected u64 at line 1 column 26"},
         {R"({"autoLock":{"timeout":1e3}})",
          "invalid type: floating point `1e3`, expected u64 at line 1 column 26"},
         {R"({"autoLock":{"timeout":18446744073709551616}})",
          "invalid type: floating point `18446744073709551616`, expected u64 at line 1 column 43"},
-        {R"({"autoLock":{"enabled":"yes"}})", "invalid type: string, expected a boolean at line 1 column 28"},
+        {R"({"autoLock":{"enabled":"yes"}})",
+         "invalid type: string, expected a boolean at line 1 column 28"},
         {R"({"mfa":{"secret":"hunter2","backupCodes":[1]}})",
          "invalid type: integer `1`, expected a string at line 1 column 43"},
         {"[{},{},{},{},{},{}]", "trailing characters at line 1 column 16"},
@@ -155,12 +158,14 @@ TEST_F(SettingsTest, SecretsAreSealedInTheFileAndPlainInMemory) {
 }
 
 TEST_F(SettingsTest, PlainSecretsReadUnchangedAndUnopenableOnesAreAbsent) {
-    write_data("settings.json", R"({"mfa":{"enabled":true,"secret":"PLAINSECRET","backupCodes":["a"]}})");
+    write_data("settings.json",
+               R"({"mfa":{"enabled":true,"secret":"PLAINSECRET","backupCodes":["a"]}})");
     EXPECT_EQ(load_settings(app)->mfa.secret, "PLAINSECRET");
 
     ASSERT_TRUE(app.data_protection().seal("make a key"));
-    write_data("settings.json", R"({"mfa":{"secret":"korvane-sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",)"
-                                R"("backupCodes":["korvane-sealed:v1:QUJD","kept"]}})");
+    write_data("settings.json",
+               R"({"mfa":{"secret":"korvane-sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",)"
+               R"("backupCodes":["korvane-sealed:v1:QUJD","kept"]}})");
     auto loaded = load_settings(app);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->mfa.secret, std::nullopt);
@@ -174,7 +179,9 @@ TEST_F(SettingsTest, UnparseableFileFallsBackToDefaultsAndStaysUntouched) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(*loaded, default_settings());
-    EXPECT_EQ(err, "Failed to parse settings: trailing comma at line 1 column 28, falling back to default\n");
+    EXPECT_EQ(
+        err,
+        "Failed to parse settings: trailing comma at line 1 column 28, falling back to default\n");
     EXPECT_EQ(read_data("settings.json"), R"({"mfa":{"secret":"hunter2",}})");
 }
 

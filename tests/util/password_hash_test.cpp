@@ -11,9 +11,10 @@ std::string reference_hash(argon2_type type, std::uint32_t version, std::uint32_
                            std::uint32_t m, std::string_view password, std::size_t hash_len = 32) {
     const std::string salt = "0123456789abcdef";
     std::string out(256, '\0');
-    EXPECT_EQ(argon2_hash(t, m, 1, password.data(), password.size(), salt.data(), salt.size(),
-                          nullptr, hash_len, out.data(), out.size(), type, static_cast<argon2_version>(version)),
-              ARGON2_OK);
+    EXPECT_EQ(
+        argon2_hash(t, m, 1, password.data(), password.size(), salt.data(), salt.size(), nullptr,
+                    hash_len, out.data(), out.size(), type, static_cast<argon2_version>(version)),
+        ARGON2_OK);
     out.resize(out.find('\0'));
     return out;
 }
@@ -46,12 +47,17 @@ TEST(PasswordHash, VerifiesWithTheParametersTheStringNames) {
         {"16-byte output", reference_hash(Argon2_id, ARGON2_VERSION_13, 1, 16, "pw", 16), true},
         {"other password", reference_hash(Argon2_id, ARGON2_VERSION_13, 1, 64, "PW"), false},
         {"unknown algorithm", "$scrypt$ln=4,r=8,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo", false},
-        {"version 18", "$argon2id$v=18$m=64,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo", false},
-        {"memory below 8 per lane", "$argon2id$v=19$m=4,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo", false},
+        {"version 18", "$argon2id$v=18$m=64,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo",
+         false},
+        {"memory below 8 per lane",
+         "$argon2id$v=19$m=4,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo", false},
         {"no passes", "$argon2id$v=19$m=64,t=0,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo", false},
-        {"memory beyond the cap", "$argon2id$v=19$m=4294967295,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo", false},
-        {"unknown parameter", "$argon2id$v=19$m=64,t=1,p=1,x=2$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo", false},
-        {"hash of 9 bytes", "$argon2id$v=19$m=64,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hv", false},
+        {"memory beyond the cap",
+         "$argon2id$v=19$m=4294967295,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo", false},
+        {"unknown parameter",
+         "$argon2id$v=19$m=64,t=1,p=1,x=2$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo", false},
+        {"hash of 9 bytes", "$argon2id$v=19$m=64,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hv",
+         false},
         {"no hash", "$argon2id$v=19$m=64,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg", false},
         {"no salt", "$argon2id$v=19$m=64,t=1,p=1", false},
     };

@@ -39,7 +39,10 @@ TEST(TimeText, LocalStampFollowsTheTimeZone) {
     ::setenv("TZ", "Asia/Shanghai", 1);
     ::tzset();
     EXPECT_EQ(format_local_stamp(TimePoint{seconds{1797262205}}), "20261214_233005");
-    if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+    if (old)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
 }
 

@@ -45,7 +45,7 @@ TEST(Utf8, NamesTheFirstBadSequence) {
 
 TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim_unicode(" \t\r\n id \n"), "id");
-    EXPECT_EQ(trim_unicode("\xE3\x80\x80id\xC2\xA0"), "id");  // U+3000, U+00A0
+    EXPECT_EQ(trim_unicode("\xE3\x80\x80id\xC2\xA0"), "id");      // U+3000, U+00A0
     EXPECT_EQ(trim_unicode("\xE2\x80\x8Bid"), "\xE2\x80\x8Bid");  // U+200B is not White_Space
     EXPECT_TRUE(is_blank(" \n\t\xE2\x80\xA8"));
     EXPECT_FALSE(is_blank(" x "));

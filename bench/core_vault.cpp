@@ -1,0 +1,128 @@
+// Vault cost: one Argon2id derivation alone, and the entry-list load and save at several
+// sizes, reported as the time beyond their one key derivation each.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "korvane/fw/data_protection.h"
+#include "korvane/fw/worker_pool.h"
+#include "lib/setup.h"
+#include "service/password.h"
+#include "util/crypto.h"
+
+namespace {
+
+using namespace korvane;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Median of a few derivations, measured once and subtracted from each load and save.
+double kdf_seconds() {
+    static const double median = [] {
+        std::vector<double> runs;
+        for (int i = 0; i < 7; ++i) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(derive_key("master password", "0123456789abcdef"));
+            runs.push_back(seconds_since(start));
+        }
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
+    }();
+    return median;
+}
+
+// About 400 bytes of compact JSON per entry.
+nlohmann::json make_entries(std::int64_t count) {
+    nlohmann::json entries = nlohmann::json::array();
+    for (std::int64_t i = 0; i < count; ++i) {
+        entries.push_back({{"id", "6f1c2a4e-8d3b-4c5a-9e7f-" + std::to_string(100000000000 + i)},
+                           {"website", "https://login.example" + std::to_string(i) + ".com"},
+                           {"username", "user" + std::to_string(i) + "@example.com"},
+                           {"password", "Q7!vR2#kLp9@zX4m"},
+                           {"notes", std::string(150, 'n')},
+                           {"type", "password"},
+                           {"dataType", "password"},
+                           {"groupId", nullptr},
+                           {"usageCount", i % 17},
+                           {"createdAt", "2026-12-14T15:30:05.123456700+00:00"},
+                           {"updatedAt", "2026-12-14T15:30:05.123456700+00:00"}});
+    }
+    return entries;
+}
+
+struct Vault {
+    explicit Vault(std::int64_t count) {
+        char pattern[] = "/tmp/korvane-bench-XXXXXX";
+        root = ::mkdtemp(pattern);
+        auto paths =
+            std::make_shared<fw::FixedPathResolver>(root / "data", root / "config", root / "cache");
+        app = fw::AppHandle(make_app_context(paths, nullptr));
+        state = app.state<AppState>();
+        state->is_authenticated.set(true);
+        entries = make_entries(count);
+        if (!save_password_entries(app, *state, entries, "master password")) std::abort();
+    }
+    ~Vault() { std::filesystem::remove_all(root); }
+
+    std::filesystem::path root;
+    fw::AppHandle app;
+    std::shared_ptr<AppState> state;
+    nlohmann::json entries;
+};
+
+void BM_KeyDerivation(benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(derive_key("master password", "0123456789abcdef"));
+}
+BENCHMARK(BM_KeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LoadBeyondKdf(benchmark::State& s) {
+    Vault vault(s.range(0));
+    const double kdf = kdf_seconds();
+    for (auto _ : s) {
+        const auto start = Clock::now();
+        auto loaded = load_password_entries(vault.app, *vault.state, "master password");
+        const double total = seconds_since(start);
+        if (!loaded || loaded->size() != static_cast<std::size_t>(s.range(0))) std::abort();
+        s.SetIterationTime(std::max(0.0, total - kdf));
+    }
+    s.counters["bytes"] =
+        static_cast<double>(std::filesystem::file_size(vault.root / "data" / "passwords.enc"));
+}
+BENCHMARK(BM_LoadBeyondKdf)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+void BM_SaveBeyondKdf(benchmark::State& s) {
+    Vault vault(s.range(0));
+    const double kdf = kdf_seconds();
+    for (auto _ : s) {
+        const auto start = Clock::now();
+        auto saved =
+            save_password_entries(vault.app, *vault.state, vault.entries, "master password");
+        const double total = seconds_since(start);
+        if (!saved) std::abort();
+        s.SetIterationTime(std::max(0.0, total - kdf));
+    }
+}
+BENCHMARK(BM_SaveBeyondKdf)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+}  // namespace
