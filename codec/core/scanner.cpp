@@ -32,6 +32,11 @@ constexpr double kMinContrast = 18.0;
 // taken as an erasure.
 constexpr double kErasureMargin = 0.14;
 constexpr int kMaxFinders = 8;
+// The smallest symbol worth reading has cells of about two pixels; shorter runs are noise.
+constexpr int kMinFinderPixels = 12;
+constexpr int kMinAlignPixels = 8;
+// Bounds the work on pictures full of mark-like runs (sensor noise, dithering).
+constexpr int kMaxConfirms = 6000;
 
 bool within(double run, double expect, double lo, double hi) {
     return run >= expect * lo && run <= expect * hi;
@@ -39,7 +44,7 @@ bool within(double run, double expect, double lo, double hi) {
 
 bool finder_ratio(const int* r, double& unit) {
     const double total = r[0] + r[1] + r[2] + r[3] + r[4];
-    if (total < 6) return false;
+    if (total < kMinFinderPixels) return false;
     unit = total / 7.0;
     return within(r[0], unit, 0.35, 2.0) && within(r[1], unit, 0.35, 2.0) &&
            within(r[2], 3 * unit, 0.6, 1.5) && within(r[3], unit, 0.35, 2.0) &&
@@ -48,7 +53,7 @@ bool finder_ratio(const int* r, double& unit) {
 
 bool align_ratio(const int* r, double& unit) {
     const double total = r[0] + r[1] + r[2] + r[3] + r[4];
-    if (total < 5) return false;
+    if (total < kMinAlignPixels) return false;
     unit = total / 5.0;
     for (int i = 0; i < 5; ++i)
         if (!within(r[i], unit, 0.4, 1.8)) return false;
@@ -76,6 +81,10 @@ class Scanner {
                          int& written, ScanInfo* info);
     std::array<double, 3> sample(const Homography& hmg, int col, int row) const;
     double luminance_at(double x, double y) const;
+    double luminance_smooth(double x, double y) const;
+    // Moves `centre` to where the alignment mark (and its separator) best matches, for
+    // cell vectors ex, ey, searching about three cells around it.
+    Point refine_alignment(Point centre, Point ex, Point ey) const;
 
     const uint8_t* px_;
     int w_, h_;
@@ -83,6 +92,7 @@ class Scanner {
     std::vector<uint8_t> bin_;
     std::vector<Mark> finders_;
     std::vector<Mark> aligns_;
+    int confirms_ = 0;
 };
 
 void Scanner::binarise() {
@@ -230,11 +240,14 @@ void Scanner::scan_rows() {
                               runs[i + 4].len};
             double u;
             Mark m;
+            if (confirms_ >= kMaxConfirms) return;
             if (finder_ratio(r, u) && runs[i - 1].len >= 0.4 * u && runs[i + 5].len >= 0.4 * u) {
+                ++confirms_;
                 const double cx = runs[i + 2].start + runs[i + 2].len / 2.0;
                 if (confirm(cx, y, true, m)) add_mark(finders_, m);
             }
             if (align_ratio(r, u) && runs[i - 1].len >= 0.4 * u && runs[i + 5].len >= 0.4 * u) {
+                ++confirms_;
                 const double cx = runs[i + 2].start + runs[i + 2].len / 2.0;
                 if (confirm(cx, y, false, m)) add_mark(aligns_, m);
             }
@@ -248,9 +261,57 @@ double Scanner::luminance_at(double x, double y) const {
     return lum_[static_cast<size_t>(iy) * w_ + ix];
 }
 
+double Scanner::luminance_smooth(double x, double y) const {
+    const double fx = std::clamp(x - 0.5, 0.0, w_ - 1.001),
+                 fy = std::clamp(y - 0.5, 0.0, h_ - 1.001);
+    const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    const double ax = fx - x0, ay = fy - y0;
+    const uint8_t* a = lum_.data() + static_cast<size_t>(y0) * w_ + x0;
+    const uint8_t* c = a + w_;
+    return (a[0] * (1 - ax) + a[1] * ax) * (1 - ay) + (c[0] * (1 - ax) + c[1] * ax) * ay;
+}
+
+Point Scanner::refine_alignment(Point centre, Point ex, Point ey) const {
+    // White centre, black ring, white ring, black separator: score is the mean of the
+    // white cells minus the mean of the black ones.
+    auto score = [&](double a, double b) {
+        double white = 0, black = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const double u = a + dx, v = b + dy;
+                const double v_lum = luminance_smooth(centre.x + u * ex.x + v * ey.x,
+                                                      centre.y + u * ex.y + v * ey.y);
+                const int ring = std::max(std::abs(dx), std::abs(dy));
+                (ring % 2 == 0 ? white : black) += v_lum;
+            }
+        return white / 17.0 - black / 32.0;
+    };
+    double best = -1e9, ba = 0, bb = 0;
+    for (double b = -3; b <= 3; b += 0.25)
+        for (double a = -3; a <= 3; a += 0.25) {
+            const double sc = score(a, b);
+            if (sc > best) {
+                best = sc;
+                ba = a;
+                bb = b;
+            }
+        }
+    const double ca = ba, cb = bb;
+    for (double b = cb - 0.2; b <= cb + 0.2; b += 0.05)
+        for (double a = ca - 0.2; a <= ca + 0.2; a += 0.05) {
+            const double sc = score(a, b);
+            if (sc > best) {
+                best = sc;
+                ba = a;
+                bb = b;
+            }
+        }
+    return {centre.x + ba * ex.x + bb * ey.x, centre.y + ba * ex.y + bb * ey.y};
+}
+
 std::array<double, 3> Scanner::sample(const Homography& hmg, int col, int row) const {
     std::array<double, 3> acc{0, 0, 0};
-    static constexpr double kOff[3] = {0.3, 0.5, 0.7};
+    static constexpr double kOff[3] = {0.38, 0.5, 0.62};
     for (double oy : kOff)
         for (double ox : kOff) {
             const Point p = hmg.map(col + ox, row + oy);
@@ -469,7 +530,16 @@ bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mo
             info->found = true;
             info->mode_number = mode_number(mode);
         }
-        return decode_geometry(*hmg, l, out, written, info);
+        // Perspective moves the fourth corner off the parallelogram: find the mark itself.
+        const Point ex{(pal.x - pbl.x) / (l.cols - 7), (pal.y - pbl.y) / (l.cols - 7)};
+        const Point ey{(pal.x - ptr.x) / (l.rows - 7), (pal.y - ptr.y) / (l.rows - 7)};
+        const Point refined = refine_alignment(pal, ex, ey);
+        const auto fine = Homography::from_points(
+            {Point{c0, c0}, Point{c1, c0}, Point{c0, r1}, Point{c1, r1}}, {ptl, ptr, pbl, refined});
+        if (fine && decode_geometry(*fine, l, out, written, info)) return true;
+        return refined.x != pal.x || refined.y != pal.y
+                   ? decode_geometry(*hmg, l, out, written, info)
+                   : false;
     }
     return false;
 }
