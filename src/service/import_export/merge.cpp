@@ -152,14 +152,16 @@ Result<std::vector<json>> merge_entries(std::vector<json> stored, std::vector<js
         Result<void> stored_ok;
         auto hit = index.find(entry_identity(entry));
         auto decision = resolution.conflicts.find(decision_key(entry));
-        if (decision == resolution.conflicts.end()) {
-            if (hit == index.end()) {
-                stored_ok = append(entry);
-            } else if (is_newer_entry(entry, working[hit->second])) {
+        if (hit == index.end()) {
+            // New to the vault: the preview showed it as new and offered no choice, so a
+            // decision that reaches it (a stale one, or one keyed by the empty text) is moot.
+            stored_ok = append(entry);
+        } else if (decision == resolution.conflicts.end()) {
+            if (is_newer_entry(entry, working[hit->second])) {
                 stored_ok = put(hit->second, entry);
             }
         } else if (decision->second == "replace") {
-            if (hit != index.end() && !taken_by_decision[hit->second]) {
+            if (!taken_by_decision[hit->second]) {
                 taken_by_decision[hit->second] = true;
                 stored_ok = put(hit->second, entry);
             } else {

@@ -21,18 +21,17 @@ namespace korvane {
 //
 // Mode "replace": the result is the incoming entries in their order. Any other mode, the page's
 // "update" and "add" included, keeps the stored entries in their order (some replaced in place)
-// and appends to them, walking the incoming entries in order. An entry's identity is
-// entry_identity(); its decision is looked up in `resolution.conflicts` under its "id" when that
-// is a string, else its "_id" when that is a string, else the empty text:
-//   "replace": the incoming entry takes the place of the last stored entry of its identity; when
-//              the vault lacks the identity, or an earlier "replace" already took that place,
-//              it is appended instead.
+// and appends to them, walking the incoming entries in order. An entry whose identity
+// (entry_identity()) the vault lacks is appended, whatever decision it may carry. For the others
+// the decision is looked up in `resolution.conflicts` under the entry's "id" when that is a
+// string, else its "_id" when that is a string, else the empty text:
+//   "replace": the incoming entry takes the place of the last stored entry of its identity, or
+//              is appended when an earlier "replace" already took that place.
 //   "both":    a copy with a fresh id and the website "{website or unknown} (Imported)" is
 //              appended; the stored entry stays.
 //   any other value: the incoming entry is dropped.
 //   no decision: the incoming entry takes the place of the stored entry of its identity when it
-//              is newer (is_newer_entry against the entry now there), else it is dropped; when
-//              the vault lacks the identity it is appended.
+//              is newer (is_newer_entry against the entry now there), else it is dropped.
 // Appended entries are never matched by later incoming entries, so everything an analysis
 // counted as new is stored. Decisions for ids that no incoming entry carries are ignored; with
 // an empty decision map every entry follows the time rule (mode "add" with no conflicts).

@@ -224,6 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "update",
                   R"({"i1":"replace"})",
                   {"i1 n|x first", "i2 n|x second"}},
+        MergeCase{"a decision reaching an entry new to the vault is moot",
+                  R"([{"id":"s1","website":"a","username":"x","tag":"s"}])",
+                  R"([{"id":"i1","website":"n","username":"x","tag":"kept"},
+                      {"id":"i2","website":"m","username":"y","tag":"plain"}])",
+                  "update",
+                  R"({"i1":"keep","i2":"both"})",
+                  {"s1 a|x s", "i1 n|x kept", "i2 m|y plain"}},
         MergeCase{"two new entries of one identity are both stored",
                   R"([{"id":"s1","website":"a","username":"x","tag":"s"}])",
                   R"([{"id":"i1","website":"n","username":"x","tag":"first","updatedAt":")" OLD
