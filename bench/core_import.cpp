@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -82,65 +83,53 @@ korvane::ImportResolution decisions_for(const std::vector<json>& incoming,
     return resolution;
 }
 
-void report_heap(benchmark::State& state, std::size_t baseline, std::size_t peak) {
-    state.counters["extra_heap_MiB"] = static_cast<double>(peak - baseline) / (1024.0 * 1024.0);
+// Runs `work` on fresh copies of the vault and the incoming entries, timing only `work`, and
+// reports the peak of heap bytes it allocated on top of those copies. `work` returns what it
+// built, which is freed outside the timing.
+template <class Work>
+void measure(benchmark::State& state, const std::vector<json>& vault,
+             const std::vector<json>& incoming, Work work) {
+    std::size_t extra = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<json> stored_copy = vault;
+        std::vector<json> incoming_copy = incoming;
+        const std::size_t baseline = korvane::bench::heap_in_use();
+        korvane::bench::reset_heap_peak();
+        state.ResumeTiming();
+
+        auto built = work(std::move(stored_copy), std::move(incoming_copy));
+        benchmark::DoNotOptimize(built);
+
+        state.PauseTiming();
+        extra = std::max(extra, korvane::bench::heap_peak() - baseline);
+        { auto freed = std::move(built); }
+        state.ResumeTiming();
+    }
+    state.counters["extra_heap_MiB"] = static_cast<double>(extra) / (1024.0 * 1024.0);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_AnalyzeImport(benchmark::State& state) {
-    const std::vector<json> vault = make_vault();
     const std::vector<json> incoming =
         make_incoming(static_cast<std::size_t>(state.range(0)), state.range(1));
-    std::size_t extra = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<json> stored_copy = vault;
-        std::vector<json> incoming_copy = incoming;
-        std::size_t baseline = korvane::bench::heap_in_use();
-        korvane::bench::reset_heap_peak();
-        state.ResumeTiming();
-
-        // The reply the page receives is part of the work.
-        nlohmann::json reply = korvane::analysis_to_json(
-            korvane::analyze_entries(std::move(stored_copy), std::move(incoming_copy)));
-        benchmark::DoNotOptimize(reply);
-
-        state.PauseTiming();
-        extra = std::max(extra, korvane::bench::heap_peak() - baseline);
-        reply = nullptr;
-        state.ResumeTiming();
-    }
-    report_heap(state, 0, extra);
+    // The reply the page receives is part of the work.
+    measure(state, make_vault(), incoming, [](std::vector<json> stored, std::vector<json> in) {
+        return korvane::analysis_to_json(
+            korvane::analyze_entries(std::move(stored), std::move(in)));
+    });
 }
 
 void BM_MergeImport(benchmark::State& state) {
-    const std::vector<json> vault = make_vault();
     const std::vector<json> incoming =
         make_incoming(static_cast<std::size_t>(state.range(0)), state.range(1));
     const korvane::ImportResolution resolution = decisions_for(incoming, state.range(1));
-    std::size_t extra = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<json> stored_copy = vault;
-        std::vector<json> incoming_copy = incoming;
-        std::size_t baseline = korvane::bench::heap_in_use();
-        korvane::bench::reset_heap_peak();
-        state.ResumeTiming();
-
-        korvane::fw::Result<std::vector<json>> merged =
-            korvane::merge_entries(std::move(stored_copy), std::move(incoming_copy), resolution);
-        benchmark::DoNotOptimize(merged);
-
-        state.PauseTiming();
-        if (!merged) {
-            state.SkipWithError(merged.error().text().c_str());
-            break;
-        }
-        extra = std::max(extra, korvane::bench::heap_peak() - baseline);
-        merged->clear();
-        state.ResumeTiming();
-    }
-    report_heap(state, 0, extra);
+    measure(state, make_vault(), incoming,
+            [&resolution](std::vector<json> stored, std::vector<json> in) {
+                auto merged = korvane::merge_entries(std::move(stored), std::move(in), resolution);
+                if (!merged) std::abort();  // only the secure random source can fail
+                return std::move(*merged);
+            });
 }
 
 void import_sizes(benchmark::internal::Benchmark* b) {
