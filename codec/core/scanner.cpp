@@ -69,11 +69,11 @@ class Scanner {
   private:
     void binarise();
     bool white(int x, int y) const { return bin_[static_cast<size_t>(y) * w_ + x] != 0; }
-    void scan_rows();
+    void scan_lines(bool columns);
     // Walks from (x, y) along (dx, dy) through the centre run and the two rings on each
     // side. Gives the five run lengths and the centre offset along the line.
     bool line_runs(int x, int y, int dx, int dy, int limit, int* runs, double& centre) const;
-    bool confirm(double x, double y, bool finder, Mark& m) const;
+    bool confirm(double x, double y, bool finder, bool from_column, Mark& m) const;
     void add_mark(std::vector<Mark>& list, const Mark& m) const;
     bool decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mode_hint,
                      std::span<uint8_t> out, int& written, ScanInfo* info);
@@ -181,7 +181,7 @@ bool Scanner::line_runs(int x, int y, int dx, int dy, int limit, int* runs, doub
     return true;
 }
 
-bool Scanner::confirm(double x, double y, bool finder, Mark& m) const {
+bool Scanner::confirm(double x, double y, bool finder, bool from_column, Mark& m) const {
     const int limit = std::max(w_, h_) / 4;
     int r[5];
     double c, u;
@@ -189,15 +189,22 @@ bool Scanner::confirm(double x, double y, bool finder, Mark& m) const {
     const int ix = static_cast<int>(std::lround(x));
     if (!line_runs(ix, static_cast<int>(std::lround(y)), 0, 1, limit, r, c) || !ok(u)) return false;
     const double cy = std::lround(y) + c, uy = u;
-    if (!line_runs(ix, static_cast<int>(std::lround(cy)), 1, 0, limit, r, c) || !ok(u))
+    // A symbol squashed across and blurred may lose its thin rings along the rows; a hit
+    // found in a column then stands on the column and a diagonal alone.
+    double cx = ix, ux = 0;
+    if (line_runs(ix, static_cast<int>(std::lround(cy)), 1, 0, limit, r, c) && ok(u)) {
+        cx = ix + c;
+        ux = u;
+    } else if (!from_column) {
         return false;
-    const double cx = ix + c, ux = u;
+    }
     // Ratios along any line survive an affine map, so a diagonal must show them too.
     double ud;
     const int jx = static_cast<int>(std::lround(cx)), jy = static_cast<int>(std::lround(cy));
     bool diag = line_runs(jx, jy, 1, 1, limit, r, c) && ok(ud);
     if (!diag) diag = line_runs(jx, jy, 1, -1, limit, r, c) && ok(ud);
     if (!diag) return false;
+    if (ux == 0) ux = std::min(ud, uy);
     m = {cx, cy, ux, uy, 1};
     return true;
 }
@@ -221,17 +228,21 @@ void Scanner::add_mark(std::vector<Mark>& list, const Mark& m) const {
     if (list.size() < 512) list.push_back(m);
 }
 
-void Scanner::scan_rows() {
+void Scanner::scan_lines(bool columns) {
     std::vector<Run> runs;
-    runs.reserve(static_cast<size_t>(w_));
-    for (int y = 0; y < h_; ++y) {
+    const int lines = columns ? w_ : h_, len = columns ? h_ : w_;
+    std::vector<uint8_t> line(static_cast<size_t>(len));
+    runs.reserve(static_cast<size_t>(len));
+    for (int at = 0; at < lines; ++at) {
         runs.clear();
-        const uint8_t* row = bin_.data() + static_cast<size_t>(y) * w_;
+        for (int i = 0; i < len; ++i)
+            line[static_cast<size_t>(i)] = columns ? bin_[static_cast<size_t>(i) * w_ + at]
+                                                   : bin_[static_cast<size_t>(at) * w_ + i];
         int start = 0;
-        for (int x = 1; x <= w_; ++x) {
-            if (x == w_ || row[x] != row[start]) {
-                runs.push_back({start, x - start, row[start] != 0});
-                start = x;
+        for (int i = 1; i <= len; ++i) {
+            if (i == len || line[static_cast<size_t>(i)] != line[static_cast<size_t>(start)]) {
+                runs.push_back({start, i - start, line[static_cast<size_t>(start)] != 0});
+                start = i;
             }
         }
         for (size_t i = 1; i + 5 < runs.size(); ++i) {
@@ -241,15 +252,16 @@ void Scanner::scan_rows() {
             double u;
             Mark m;
             if (confirms_ >= kMaxConfirms) return;
+            const double mid = runs[i + 2].start + runs[i + 2].len / 2.0;
+            const double x = columns ? at : mid, y = columns ? mid : at;
             if (finder_ratio(r, u) && runs[i - 1].len >= 0.4 * u && runs[i + 5].len >= 0.4 * u) {
                 ++confirms_;
-                const double cx = runs[i + 2].start + runs[i + 2].len / 2.0;
-                if (confirm(cx, y, true, m)) add_mark(finders_, m);
+                if (confirm(x, y, true, columns, m)) add_mark(finders_, m);
             }
-            if (align_ratio(r, u) && runs[i - 1].len >= 0.4 * u && runs[i + 5].len >= 0.4 * u) {
+            if (!columns && align_ratio(r, u) && runs[i - 1].len >= 0.4 * u &&
+                runs[i + 5].len >= 0.4 * u) {
                 ++confirms_;
-                const double cx = runs[i + 2].start + runs[i + 2].len / 2.0;
-                if (confirm(cx, y, false, m)) add_mark(aligns_, m);
+                if (confirm(x, y, false, false, m)) add_mark(aligns_, m);
             }
         }
     }
@@ -395,11 +407,17 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
                 }
             }
         }
-    const size_t capacity = (l.data_cells.size() * static_cast<size_t>(bits) + 7) / 8;
-    std::vector<uint8_t> bytes(capacity, 0);
-    std::vector<float> confidence(capacity, 1.0f);
-    size_t bit = 0;
-    for (int cell : l.data_cells) {
+    // Every cell's samples as a share of the local on/off span (0 off, 1 on), with what is
+    // known of its colour: marks, pilots and the format strip are known; data is decided.
+    const int cells = l.cols * l.rows;
+    std::vector<float> t(static_cast<size_t>(cells) * 3, 0.0f), ideal(t.size(), 0.0f);
+    std::vector<uint8_t> weak_span(static_cast<size_t>(cells), 0);
+    const uint16_t format = format_word(l.mode);
+    std::vector<uint8_t> format_bit(static_cast<size_t>(cells), 0);
+    for (const auto& copy : l.format_cells)
+        for (int b = 0; b < kFormatBits; ++b)
+            format_bit[static_cast<size_t>(copy[b])] = (format >> (kFormatBits - 1 - b)) & 1;
+    for (int cell = 0; cell < cells; ++cell) {
         const int row = cell / l.cols, col = cell % l.cols;
         const auto v = reduce(sample(hmg, col, row));
         const double gi =
@@ -414,7 +432,23 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
         const auto& l01 = level[static_cast<size_t>(i0) * pc + j1];
         const auto& l10 = level[static_cast<size_t>(i1) * pc + j0];
         const auto& l11 = level[static_cast<size_t>(i1) * pc + j1];
-        for (int k = 0; k < channels; ++k, ++bit) {
+        uint8_t known = 0;
+        switch (l.kind[static_cast<size_t>(cell)]) {
+            case CellKind::kFixed:
+                known = l.fixed[static_cast<size_t>(cell)];
+                break;
+            case CellKind::kFormat:
+                known = format_bit[static_cast<size_t>(cell)] ? 7 : 0;
+                break;
+            case CellKind::kPilot:
+                known = colour_channels(
+                    bits, ((row - kPilotOffset) / kPilotStep + (col - kPilotOffset) / kPilotStep) %
+                              l.palette_size());
+                break;
+            case CellKind::kData:
+                break;
+        }
+        for (int k = 0; k < channels; ++k) {
             double lohi[2];
             for (int e = 0; e < 2; ++e) {
                 const int q = 2 * k + e;
@@ -422,10 +456,77 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
                           (l10[q] * (1 - aj) + l11[q] * aj) * ai;
             }
             const double span = lohi[1] - lohi[0];
-            double t = span > 1 ? (v[k] - lohi[0]) / span : (v[k] > lohi[0] ? 1.0 : 0.0);
-            float conf = static_cast<float>(std::fabs(t - 0.5));
-            if (span < kMinContrast) conf = 0;
-            if (t > 0.5) bytes[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+            const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
+            t[at] = static_cast<float>(span > 1 ? (v[k] - lohi[0]) / span
+                                                : (v[k] > lohi[0] ? 1.0 : 0.0));
+            if (span < kMinContrast) weak_span[static_cast<size_t>(cell)] = 1;
+            ideal[at] = l.kind[static_cast<size_t>(cell)] == CellKind::kData
+                            ? (t[at] > 0.5f ? 1.0f : 0.0f)
+                            : (channel_on(known, k) ? 1.0f : 0.0f);
+        }
+    }
+    // Blur and chroma subsampling mix each cell with its neighbours. Fit that mixing per
+    // channel and axis, t = s + bx (mx - s) + by (my - s), over every cell (decided data
+    // cells included), then undo it and decide again.
+    auto neighbour_means = [&](int cell, int k, float& mx, float& my) {
+        const int row = cell / l.cols, col = cell % l.cols;
+        auto at = [&](int r, int c) {
+            if (r < 0 || c < 0 || r >= l.rows || c >= l.cols) return 0.0f;  // quiet zone
+            return ideal[(static_cast<size_t>(r) * l.cols + c) * 3 + static_cast<size_t>(k)];
+        };
+        mx = (at(row, col - 1) + at(row, col + 1)) / 2;
+        my = (at(row - 1, col) + at(row + 1, col)) / 2;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < channels; ++k) {
+            double sxx = 0, sxy = 0, syy = 0, sxt = 0, syt = 0;
+            for (int cell = 0; cell < cells; ++cell) {
+                const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
+                float mx, my;
+                neighbour_means(cell, k, mx, my);
+                const double dx = mx - ideal[at], dy = my - ideal[at], dt = t[at] - ideal[at];
+                sxx += dx * dx;
+                sxy += dx * dy;
+                syy += dy * dy;
+                sxt += dx * dt;
+                syt += dy * dt;
+            }
+            const double det = sxx * syy - sxy * sxy;
+            double bx = 0, by = 0;
+            if (det > 1e-6) {
+                bx = std::clamp((sxt * syy - syt * sxy) / det, 0.0, 0.45);
+                by = std::clamp((syt * sxx - sxt * sxy) / det, 0.0, 0.45);
+            }
+            if (bx + by > 0.8) {
+                const double f = 0.8 / (bx + by);
+                bx *= f;
+                by *= f;
+            }
+            std::vector<float> next(static_cast<size_t>(cells));
+            for (int cell : l.data_cells) {
+                const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
+                float mx, my;
+                neighbour_means(cell, k, mx, my);
+                const double own = (t[at] - bx * mx - by * my) / (1 - bx - by);
+                next[static_cast<size_t>(cell)] = static_cast<float>(own);
+            }
+            for (int cell : l.data_cells) {
+                const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
+                if (round == 1) t[at] = next[static_cast<size_t>(cell)];
+                ideal[at] = next[static_cast<size_t>(cell)] > 0.5f ? 1.0f : 0.0f;
+            }
+        }
+    }
+    const size_t capacity = (l.data_cells.size() * static_cast<size_t>(bits) + 7) / 8;
+    std::vector<uint8_t> bytes(capacity, 0);
+    std::vector<float> confidence(capacity, 1.0f);
+    size_t bit = 0;
+    for (int cell : l.data_cells) {
+        for (int k = 0; k < channels; ++k, ++bit) {
+            const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
+            float conf = std::fabs(t[at] - 0.5f);
+            if (weak_span[static_cast<size_t>(cell)]) conf = 0;
+            if (ideal[at] > 0.5f) bytes[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
             confidence[bit / 8] = std::min(confidence[bit / 8], conf);
         }
     }
@@ -546,7 +647,8 @@ bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mo
 
 int Scanner::run(int mode_hint, std::span<uint8_t> out, ScanInfo* info) {
     binarise();
-    scan_rows();
+    scan_lines(false);
+    scan_lines(true);
     std::sort(finders_.begin(), finders_.end(),
               [](const Mark& a, const Mark& b) { return a.count > b.count; });
     if (finders_.size() > static_cast<size_t>(kMaxFinders)) finders_.resize(kMaxFinders);
