@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "korvane/fw/strict_json.h"
+
 namespace korvane::fw {
 
 namespace {
@@ -32,10 +34,11 @@ bool read_bool(const nlohmann::json& obj, const char* key, bool& out) {
 }  // namespace
 
 std::optional<WindowState> parse_window_state(std::string_view text, std::string_view label) {
-    const auto doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (!doc.is_object()) return std::nullopt;
-    auto it = doc.find(std::string(label));
-    if (it == doc.end() || !it->is_object()) return std::nullopt;
+    // The strict reader bounds nesting, so a damaged file cannot exhaust the stack.
+    const auto doc = parse_strict_json(text);
+    if (!doc || !doc->is_object()) return std::nullopt;
+    auto it = doc->find(std::string(label));
+    if (it == doc->end() || !it->is_object()) return std::nullopt;
     WindowState s;
     if (!read_int(*it, "width", s.width) || !read_int(*it, "height", s.height) ||
         !read_int(*it, "x", s.x) || !read_int(*it, "y", s.y) ||

@@ -1,0 +1,384 @@
+// korvane-smoke: the real window, web view, scheme and bridge under a display (run it with
+// xvfb-run -a). Without arguments it makes a temporary home, runs itself twice in it
+// ("--run 1", "--run 2") so that window state and local storage must survive a restart, and
+// prints one line per check and a closing "N passed, N failed" line. Exits 1 on any failure.
+#include <arpa/inet.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "korvane/fw/asset_table.h"
+#include "korvane/fw/builder.h"
+#include "korvane/fw/csp.h"
+#include "korvane/fw/dialog.h"
+#include "korvane/fw/shell.h"
+#include "lib/setup.h"
+#include "lib/dispatcher.h"
+#include "model/app_state.h"
+
+namespace fw = korvane::fw;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts connections to a loopback port that the page must never reach.
+class Trap {
+public:
+    Trap() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 16);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        std::thread([this] {
+            for (;;) {
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c >= 0) {
+                    ++hits_;
+                    ::close(c);
+                }
+            }
+        }).detach();
+    }
+    int port() const { return port_; }
+    int hits() const { return hits_.load(); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<int> hits_{0};
+};
+
+struct Check {
+    std::string name;
+    std::string body;  // body of an async JS function; returns a string
+    std::string expected;
+    std::function<void()> before;  // host-side step before the script runs
+    std::function<std::string(std::string)> after;  // turns the script's result into the value compared
+};
+
+class Runner {
+public:
+    Runner(WebKitWebView* view, int run, std::shared_ptr<fw::ScriptedDialogs> dialogs,
+           std::shared_ptr<fw::RecordingLauncher> launcher, fs::path home)
+        : view_(view), run_(run), dialogs_(std::move(dialogs)), launcher_(std::move(launcher)),
+          home_(std::move(home)) {}
+
+    void start() {
+        g_signal_connect(view_, "load-changed", G_CALLBACK(on_load), this);
+        // A page that never loads must not hang the test.
+        g_timeout_add_seconds(60, [](gpointer) -> gboolean {
+            std::printf("FAIL - the checks finished within 60 s\n");
+            std::fflush(stdout);
+            _exit(1);
+        }, nullptr);
+    }
+
+private:
+    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<Runner*>(data);
+        if (event != WEBKIT_LOAD_FINISHED || self->started_) return;
+        self->started_ = true;
+        self->plan();
+        self->next();
+    }
+
+    void add(std::string name, std::string body, std::string expected,
+             std::function<void()> before = {}, std::function<std::string(std::string)> after = {}) {
+        checks_.push_back({std::move(name), std::move(body), std::move(expected), std::move(before),
+                           std::move(after)});
+    }
+
+    GtkWindow* window() const { return GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view_))); }
+
+    void plan() {
+        const std::string csp(fw::kCsp);
+        const std::string trap = "http://127.0.0.1:" + std::to_string(trap_.port()) + "/";
+        if (run_ == 2) {
+            add("the size saved by the first run is restored",
+                "return innerWidth + 'x' + innerHeight;", "1000x700");
+            add("local storage written by the first run is read back",
+                "return String(localStorage.getItem('korvane-smoke'));", "kept");
+            return;
+        }
+        add("the page loads from the private scheme as a secure context",
+            "return location.href + ' ' + isSecureContext;",
+            "korvane://localhost/index.html true");
+        add("the bridge object exists and cannot be replaced",
+            "const before = window.__KORVANE_IPC__;"
+            "try { window.__KORVANE_IPC__ = {}; } catch (e) {}"
+            "try { delete window.__KORVANE_IPC__; } catch (e) {}"
+            "try { window.__KORVANE_IPC__.post = null; } catch (e) {}"
+            "return String(window.__KORVANE_IPC__ === before && typeof before.post === 'function'"
+            " && Object.isFrozen(before));",
+            "true");
+        add("get_app_info round-trips through the real bridge",
+            "return await window.__KORVANE_IPC__.post(JSON.stringify({cmd: 'get_app_info', args: {}}));",
+            R"({"ok":true,"value":{"name":"korvane","version":"2.0.11"}})");
+        add("an unknown command is not found",
+            "return await window.__KORVANE_IPC__.post(JSON.stringify({cmd: 'nope', args: {}}));",
+            R"({"ok":false,"error":"Command nope not found"})");
+        add("an operation outside the grant is refused",
+            "return await window.__KORVANE_IPC__.post(JSON.stringify({cmd: 'plugin:fs|size', args: {path: '/etc/passwd'}}));",
+            R"({"ok":false,"error":"Command plugin:fs|size not allowed by ACL"})");
+        add("invoke rejects with plain strings",
+            "const out = [];"
+            "for (const cmd of ['nope', 'plugin:fs|size']) {"
+            "  try { await invoke(cmd, {}); out.push('resolved'); }"
+            "  catch (e) { out.push(typeof e + ':' + e); } }"
+            "return out.join(' | ');",
+            "string:Command nope not found | string:Command plugin:fs|size not allowed by ACL");
+        add("a malformed message gets a clear error",
+            "return await window.__KORVANE_IPC__.post('{\"cmd\": 5}');",
+            R"({"ok":false,"error":"invalid IPC message: )", {},
+            [](std::string got) { return got.substr(0, 42); });
+        add("document, script and worker carry the policy and a readable type",
+            "const out = [];"
+            "for (const p of ['/index.html', '/main.js', '/worker.js', '/t.wasm']) {"
+            "  const r = await fetch(p);"
+            "  out.push(p + ' ' + r.headers.get('content-type') + ' ' +"
+            "    (r.headers.get('content-security-policy') === " + js_string(csp) + ")); }"
+            "return out.join(', ');",
+            "/index.html text/html true, /main.js text/javascript true, "
+            "/worker.js text/javascript true, /t.wasm application/wasm true");
+        add("an inline script is refused by the policy",
+            "return String(window.__inlineRan === true) + ' ' +"
+            " window.__violations.includes('script-src-elem');",
+            "false true");
+        add("a request to another host is refused, from the page and from the worker",
+            "const page = await fetch(" + js_string(trap) + ").then(() => 'sent', () => 'blocked');"
+            "const worker = await askWorker({kind: 'fetch', url: " + js_string(trap) + "});"
+            "return page + ' ' + worker;",
+            "blocked blocked 0", {},
+            [this](std::string got) { return got + " " + std::to_string(trap_.hits()); });
+        add("WebAssembly streams in the page and in the worker",
+            "const { instance } = await WebAssembly.instantiateStreaming(fetch('/t.wasm'));"
+            "return instance.exports.answer() + ' ' + await askWorker({kind: 'wasm'});",
+            "42 helper:42");
+        add("navigation to an outside address is refused",
+            "location.href = 'https://example.invalid/';"
+            "await invoke('get_app_info');"
+            "await new Promise((r) => setTimeout(r, 200));"
+            "return location.href;",
+            "korvane://localhost/index.html korvane://localhost/index.html", {},
+            [this](std::string got) { return got + " " + webkit_web_view_get_uri(view_); });
+        add("window.open opens nothing",
+            "const w = window.open('https://example.invalid/', '_blank');"
+            "return String(w === null || w === undefined);",
+            "true");
+        add("a _blank link goes to the system handler once",
+            "const a = document.createElement('a');"
+            "a.href = 'https://example.com/help'; a.target = '_blank'; a.textContent = 'help';"
+            "document.body.appendChild(a); a.click();"
+            "await invoke('get_app_info');"
+            "return location.href;",
+            "korvane://localhost/index.html https://example.com/help", {},
+            [this](std::string got) {
+                for (const auto& url : launcher_->opened()) got += " " + url;
+                return got;
+            });
+        add("the first start has the configured inner size", "return innerWidth + 'x' + innerHeight;",
+            "1200x800");
+        add("the window cannot shrink below 800 x 600",
+            "await new Promise((r) => setTimeout(r, 300));"
+            "return String(innerWidth >= 800 && innerHeight >= 600);",
+            "true", [this] { gtk_window_resize(window(), 300, 200); });
+        add("Ctrl+plus does not zoom",
+            "await new Promise((r) => setTimeout(r, 100)); return 'zoom';", "zoom 1.00",
+            [this] {
+                gtk_test_widget_send_key(GTK_WIDGET(view_), GDK_KEY_plus, GDK_CONTROL_MASK);
+                gtk_test_widget_send_key(GTK_WIDGET(view_), GDK_KEY_equal, GDK_CONTROL_MASK);
+            },
+            [this](std::string got) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, " %.2f", webkit_web_view_get_zoom_level(view_));
+                return got + buf;
+            });
+        const std::string picked = (home_ / "picked.txt").string();
+        const std::string other = (home_ / "other.txt").string();
+        add("a picked file can be read, another path cannot",
+            "const path = await invoke('plugin:dialog|open', {title: 'Pick'});"
+            "const text = await invoke('plugin:fs|read_text_file', {path});"
+            "let refused;"
+            "try { await invoke('plugin:fs|read_text_file', {path: " + js_string(other) + "}); }"
+            "catch (e) { refused = e; }"
+            "return text + ' | ' + refused;",
+            "picked text | forbidden path: " + other,
+            [this, picked] { dialogs_->queue_answer(fw::DialogKind::kOpen, picked); });
+        add("local storage is written for the next start",
+            "localStorage.setItem('korvane-smoke', 'kept');"
+            "return String(localStorage.getItem('korvane-smoke'));",
+            "kept", [this] { gtk_window_resize(window(), 1000, 700); });
+        add("the window is resized for the next start",
+            "await new Promise((r) => setTimeout(r, 500));"
+            "return innerWidth + 'x' + innerHeight;",
+            "1000x700");
+    }
+
+    static std::string js_string(const std::string& s) {
+        std::string out = "'";
+        for (char c : s) {
+            if (c == '\'' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "'";
+    }
+
+    void next() {
+        if (checks_.empty()) {
+            finish();
+            return;
+        }
+        current_ = std::move(checks_.front());
+        checks_.pop_front();
+        if (current_.before) current_.before();
+        webkit_web_view_call_async_javascript_function(
+            view_, current_.body.c_str(), -1, nullptr, nullptr, nullptr, nullptr, on_result, this);
+    }
+
+    static void on_result(GObject*, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<Runner*>(data);
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(self->view_, result, &error);
+        std::string got;
+        if (value == nullptr) {
+            got = std::string("script failed: ") + (error ? error->message : "?");
+            g_clear_error(&error);
+        } else {
+            char* text = jsc_value_to_string(value);
+            got = text ? text : "";
+            g_free(text);
+            g_object_unref(value);
+        }
+        if (self->current_.after) got = self->current_.after(got);
+        if (got == self->current_.expected) {
+            std::printf("ok - %s\n", self->current_.name.c_str());
+        } else {
+            std::printf("FAIL - %s: got [%s], expected [%s]\n", self->current_.name.c_str(),
+                        got.c_str(), self->current_.expected.c_str());
+        }
+        std::fflush(stdout);
+        self->next();
+    }
+
+    void finish() {
+        // Closing the window takes the program's own exit path: save the state, then _exit.
+        gtk_window_close(window());
+    }
+
+    WebKitWebView* view_;
+    int run_;
+    std::shared_ptr<fw::ScriptedDialogs> dialogs_;
+    std::shared_ptr<fw::RecordingLauncher> launcher_;
+    fs::path home_;
+    Trap trap_;
+    bool started_ = false;
+    std::deque<Check> checks_;
+    Check current_;
+};
+
+int run_window(int run, const fs::path& home) {
+    auto dialogs = std::make_shared<fw::ScriptedDialogs>();
+    auto launcher = std::make_shared<fw::RecordingLauncher>();
+    std::unique_ptr<Runner> runner;
+    fw::Builder builder;
+    builder.plugin(fw::Plugin::kOs)
+        .plugin(fw::Plugin::kFs)
+        .plugin(fw::Plugin::kDialog)
+        .plugin(fw::Plugin::kShell)
+        .plugin(fw::Plugin::kWindowState)
+        .manage(std::make_shared<korvane::AppState>())
+        .setup(korvane::setup_hook)
+        .invoke_handler(korvane::command_dispatcher)
+        .dialogs(dialogs)
+        .launcher(launcher)
+        .on_started([&](WebKitWebView* view) {
+            runner = std::make_unique<Runner>(view, run, dialogs, launcher, home);
+            runner->start();
+        });
+    fw::GeneratedContext context;
+    context.config.window.title = "Korvane smoke";
+    context.assets = &korvane_smoke_assets();
+    const fw::Error error = builder.run(std::move(context));
+    std::printf("FAIL - the window opens: %s\n", error.text().c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--run") {
+        return run_window(std::atoi(argv[2]), argv[3]);
+    }
+    char pattern[] = "/tmp/korvane-smoke-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path root = pattern;
+    fs::create_directories(root / "home");
+    std::ofstream(root / "home" / "picked.txt") << "picked text";
+    std::ofstream(root / "home" / "other.txt") << "other text";
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+
+    int passed = 0, failed = 0;
+    for (int run = 1; run <= 2; ++run) {
+        int out[2];
+        if (::pipe(out) != 0) return 1;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            const std::string run_text = std::to_string(run);
+            ::execl("/proc/self/exe", argv[0], "--run", run_text.c_str(),
+                    (root / "home").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(out[1]);
+        FILE* in = ::fdopen(out[0], "r");
+        char line[4096];
+        while (std::fgets(line, sizeof line, in) != nullptr) {
+            std::fputs(line, stdout);
+            std::fflush(stdout);
+            if (std::string(line).starts_with("ok - ")) ++passed;
+            if (std::string(line).starts_with("FAIL - ")) ++failed;
+        }
+        std::fclose(in);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::printf("%s - run %d ends through the window's close path\n", clean ? "ok" : "FAIL", run);
+        clean ? ++passed : ++failed;
+    }
+    const bool saved = fs::exists(root / "data" / "com.korvane.password-manager" / ".window-state.json");
+    std::printf("%s - the window state file is written\n", saved ? "ok" : "FAIL");
+    saved ? ++passed : ++failed;
+    std::printf("%d passed, %d failed\n", passed, failed);
+    fs::remove_all(root);
+    return failed == 0 ? 0 : 1;
+}
