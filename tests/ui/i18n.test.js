@@ -74,6 +74,23 @@ describe('the system language', () => {
   });
 });
 
+describe('the two catalogues', () => {
+  const flatten = (tree, prefix = '') =>
+    Object.entries(tree).flatMap(([k, v]) => (typeof v === 'string' ? [prefix + k] : flatten(v, `${prefix}${k}.`)));
+  const en = new Set(flatten(resources.en.translation));
+  const zh = new Set(flatten(resources['zh-CN'].translation));
+
+  test('hold the same keys, except the texts whose screens bring their own fallback', () => {
+    expect([...zh].filter((k) => !en.has(k)).sort()).toEqual(['actions.confirmImport', 'cimbar.decodeFailed', 'cimbar.retry']);
+    expect([...en].filter((k) => !zh.has(k))).toEqual(['modals.importPreview.countEntries']);
+  });
+
+  test.each(['en', 'zh-CN'])('%s has no empty text', (language) => {
+    const texts = flatten(resources[language].translation).map((k) => k.split('.').reduce((n, p) => n[p], resources[language].translation));
+    expect(texts.filter((t) => t.trim() === '')).toEqual([]);
+  });
+});
+
 // Every literal key the page looks up exists in English, and in Chinese unless the page
 // gives its own fallback or the key is one of the English-only texts.
 describe('catalogue coverage', () => {
