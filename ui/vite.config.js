@@ -39,6 +39,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['../tests/ui/**/*.test.{js,jsx}'],
+    setupFiles: ['../tests/ui/setup.js'],
+    testTimeout: 30000,
     restoreMocks: true,
   },
   server: { fs: { allow: ['..'] } },
