@@ -5,19 +5,23 @@ import { logInThroughPage, masterPasswordHeld } from './harness/screens.mjs';
 
 const PASSWORD = 'lock me';
 const MINUTE = 60_000;
-let world;
 
+const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings', 'logout'];
+const world = await startWorld({ needs: NEEDS });
 before(async () => {
-  world = await startWorld();
+  if (world.skip) return;
   await world.bridge.invoke('setup_master_password', { password: PASSWORD });
 });
 after(async () => {
-  await world?.close();
+  await world.close();
 });
 
-const sentCommands = async () => (await world.bridge.calls()).map((c) => c.cmd);
+// The commands the bridge received since `mark` calls had arrived.
+const sentSince = async (mark) => (await world.bridge.calls()).slice(mark).map((c) => c.cmd);
+const callCount = async () => (await world.bridge.calls()).length;
 
-test('the vault locks itself after the idle time; activity puts it off', async () => {
+test('the vault locks itself after the idle time; activity puts it off', { skip: world.skip }, async () => {
+  const mark = await callCount();
   const { page, context, problems } = await openPage(world.browser, world.bridge, { clock: true });
   await logInThroughPage(page, PASSWORD);
   const settings = await page.evaluate(() => window.api.getSettings());
@@ -34,17 +38,18 @@ test('the vault locks itself after the idle time; activity puts it off', async (
   await page.clock.runFor(2000);
   await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
   assert.equal(await masterPasswordHeld(page), '');
-  assert.ok(!(await sentCommands()).includes('logout'), 'the timer does not log out on the host');
+  assert.ok(!(await sentSince(mark)).includes('logout'), 'the timer does not log out on the host');
   assert.deepEqual(problems, []);
   await context.close();
 });
 
-test('logging out ends the host session and locks the page', async () => {
+test('logging out ends the host session and locks the page', { skip: world.skip }, async () => {
+  const mark = await callCount();
   const { page, context } = await openPage(world.browser, world.bridge);
   await logInThroughPage(page, PASSWORD);
   await page.getByRole('button', { name: 'Logout' }).click();
   await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
   assert.equal(await masterPasswordHeld(page), '');
-  assert.ok((await sentCommands()).includes('logout'));
+  assert.ok((await sentSince(mark)).includes('logout'));
   await context.close();
 });

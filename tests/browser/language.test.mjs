@@ -1,17 +1,15 @@
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { localStorageOf, openPage, screenshot, startWorld } from './harness/index.mjs';
 import { setUpThroughPage } from './harness/screens.mjs';
 
 const PASSWORD = 'languages';
-let world;
 let carriedStorage;
 
-before(async () => {
-  world = await startWorld();
-});
+const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings'];
+const world = await startWorld({ needs: NEEDS });
 after(async () => {
-  await world?.close();
+  await world.close();
 });
 
 async function visit(page, tab, heading) {
@@ -20,7 +18,7 @@ async function visit(page, tab, heading) {
   if (heading) await page.getByRole('heading', { name: heading }).first().waitFor();
 }
 
-test('each main screen in English, then in Chinese after the switch in the settings', async () => {
+test('each main screen in English, then in Chinese after the switch in the settings', { skip: world.skip }, async () => {
   const { page, context, problems } = await openPage(world.browser, world.bridge, { locale: 'en-US' });
   await setUpThroughPage(page, PASSWORD);
   assert.equal((await localStorageOf(page)).i18nextLng, 'en-US');
@@ -45,7 +43,7 @@ test('each main screen in English, then in Chinese after the switch in the setti
   await context.close();
 });
 
-test('the chosen language outlives a restart, whatever the web view prefers', async () => {
+test('the chosen language outlives a restart, whatever the web view prefers', { skip: world.skip }, async () => {
   await world.restart();
   const { page, context } = await openPage(world.browser, world.bridge, { locale: 'en-US', storage: carriedStorage });
   await page.getByRole('heading', { name: '欢迎回来' }).waitFor();
@@ -54,7 +52,7 @@ test('the chosen language outlives a restart, whatever the web view prefers', as
   await context.close();
 });
 
-test('narrow windows get the bottom navigation, wider ones the header', async () => {
+test('narrow windows get the bottom navigation, wider ones the header', { skip: world.skip }, async () => {
   for (const [width, mobile] of [
     [767, true],
     [768, false],

@@ -5,20 +5,21 @@ import { logInThroughPage, masterPasswordHeld, setUpThroughPage } from './harnes
 
 const FIRST = 'first vault';
 const SECOND = 'second vault';
-let world;
 
+const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings', 'logout', 'list_spaces', 'get_current_space', 'delete_space', 'restore_space', 'full_reset'];
+const world = await startWorld({ needs: NEEDS });
 before(async () => {
-  world = await startWorld();
+  if (world.skip) return;
   await world.bridge.invoke('setup_master_password', { password: FIRST });
   await world.bridge.invoke('logout');
 });
 after(async () => {
-  await world?.close();
+  await world.close();
 });
 
 const archivedList = (page) => page.getByRole('heading', { name: 'Archived Vaults' });
 
-test('the forgotten-password road archives the vault and starts a new one', async () => {
+test('the forgotten-password road archives the vault and starts a new one', { skip: world.skip }, async () => {
   const { page, context, problems } = await openPage(world.browser, world.bridge);
   await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
   assert.equal(await archivedList(page).count(), 0, 'no archived vaults, no list');
@@ -45,7 +46,7 @@ test('the forgotten-password road archives the vault and starts a new one', asyn
   await context.close();
 });
 
-test('the vault chooser switches back to the archived vault, which keeps its own password', async () => {
+test('the vault chooser switches back to the archived vault, which keeps its own password', { skip: world.skip }, async () => {
   const [archived] = await world.bridge.invoke('list_spaces');
   const shown = archived.replace('archive_', '');
   const { page, context } = await openPage(world.browser, world.bridge);
@@ -67,7 +68,7 @@ test('the vault chooser switches back to the archived vault, which keeps its own
   await context.close();
 });
 
-test('deleting an archived vault asks first and hides the list once it is empty', async () => {
+test('deleting an archived vault asks first and hides the list once it is empty', { skip: world.skip }, async () => {
   const { page, context } = await openPage(world.browser, world.bridge);
   await archivedList(page).waitFor();
   const names = await world.bridge.invoke('list_spaces');

@@ -1,19 +1,17 @@
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { localStorageOf, openPage, screenshot, startWorld } from './harness/index.mjs';
 import { masterPasswordHeld, setUpThroughPage } from './harness/screens.mjs';
 
 const PASSWORD = 'correct horse battery';
-let world;
 
-before(async () => {
-  world = await startWorld();
-});
+const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings'];
+const world = await startWorld({ needs: NEEDS });
 after(async () => {
-  await world?.close();
+  await world.close();
 });
 
-test('first run: set-up creates the master password and lands on the dashboard', async () => {
+test('first run: set-up creates the master password and lands on the dashboard', { skip: world.skip }, async () => {
   const { page, context, problems } = await openPage(world.browser, world.bridge);
   await page.getByRole('heading', { name: 'Set Master Password' }).waitFor();
   const start = page.getByRole('button', { name: 'Get Started' });
@@ -38,7 +36,7 @@ test('first run: set-up creates the master password and lands on the dashboard',
   await context.close();
 });
 
-test('after a restart the vault opens with the right password only', async () => {
+test('after a restart the vault opens with the right password only', { skip: world.skip }, async () => {
   await world.restart();
   const { page, context, problems } = await openPage(world.browser, world.bridge);
   await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();

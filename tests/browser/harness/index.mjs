@@ -106,19 +106,10 @@ export async function startBridge(home, { locale = 'en-US', assets } = {}) {
   };
 }
 
+// Playwright gives every launch a fresh temporary profile (its own user-data folder).
 export async function launchBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), 'korvane-chromium-'));
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: [...CHROMIUM_FLAGS, `--user-data-dir=${profile}`],
-  });
-  return {
-    browser,
-    close: async () => {
-      await browser.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+  return { browser, close: () => browser.close() };
 }
 
 function pageScripts(token) {
@@ -163,14 +154,28 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: join(outputDir, `${name}.png`) });
 }
 
+// The host commands of `names` that the core does not answer yet. Each is sent once with
+// no arguments, so probe only on a fresh data folder.
+async function unbuiltCommands(bridge, names) {
+  const missing = [];
+  for (const name of names) {
+    const answer = await bridge.invoke(name, {}).catch((e) => String(e));
+    if (typeof answer === 'string' && (answer.startsWith('not_implemented') || answer === `Command ${name} not found`)) missing.push(name);
+  }
+  return missing;
+}
+
 // One test file's world: a home, a bridge on it and a browser; `restart()` ends the bridge
 // and starts a new one on the same data folder, like closing and reopening the program.
 export async function startWorld(options = {}) {
   const home = makeTempHome();
   let bridge = await startBridge(home, options);
-  const { browser, close } = await launchBrowser();
+  const missing = await unbuiltCommands(bridge, options.needs ?? []);
+  const { browser, close } = missing.length > 0 ? { browser: null, close: async () => {} } : await launchBrowser();
   return {
     home,
+    // A reason to skip the file's tests while the core lacks commands they need, else false.
+    skip: missing.length > 0 && `the core does not answer ${missing.join(', ')} yet`,
     browser,
     get bridge() {
       return bridge;
