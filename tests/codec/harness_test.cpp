@@ -79,10 +79,10 @@ TEST(Harness, ProfileAndModeTableDecodesItsShareWithZeroWrongPackets) {
         {tools::Profile::kH0, "H0", 66, 1.0},  {tools::Profile::kH0, "H0", 4, 1.0},
         {tools::Profile::kH1, "H1", 68, 0.99}, {tools::Profile::kH1, "H1", 67, 0.99},
         {tools::Profile::kH1, "H1", 66, 0.99}, {tools::Profile::kH1, "H1", 4, 0.99},
-        {tools::Profile::kH2, "H2", 68, 0.75}, {tools::Profile::kH2, "H2", 67, 0.75},
-        {tools::Profile::kH2, "H2", 66, 0.75}, {tools::Profile::kH2, "H2", 4, 0.95},
-        {tools::Profile::kH3, "H3", 68, 0.1},  {tools::Profile::kH3, "H3", 67, 0.1},
-        {tools::Profile::kH3, "H3", 66, 0.1},  {tools::Profile::kH3, "H3", 4, 0.8},
+        {tools::Profile::kH2, "H2", 68, 0.9},  {tools::Profile::kH2, "H2", 67, 0.9},
+        {tools::Profile::kH2, "H2", 66, 0.9},  {tools::Profile::kH2, "H2", 4, 0.95},
+        {tools::Profile::kH3, "H3", 68, 0.4},  {tools::Profile::kH3, "H3", 67, 0.4},
+        {tools::Profile::kH3, "H3", 66, 0.4},  {tools::Profile::kH3, "H3", 4, 0.8},
     };
     std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
     for (const auto& row : rows) {

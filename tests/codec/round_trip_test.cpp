@@ -1,6 +1,7 @@
 // Whole-stream round trips: file -> frames -> pictures -> packets -> file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -95,6 +96,46 @@ TEST(RoundTrip, EveryModeAndSizeDecodesFromUndistortedFrames) {
             EXPECT_EQ(r.frames, pass) << "one systematic pass suffices without losses";
             EXPECT_EQ(r.name, name);
             EXPECT_EQ(r.body, body);
+        }
+    }
+}
+
+TEST(RoundTrip, LargestFileRoundTripsThroughPictures) {
+    Transmitter tx;
+    tx.configure(68);
+    const std::string name = "largest.bin";
+    ASSERT_EQ(tx.init({reinterpret_cast<const uint8_t*>(name.data()), name.size()}, -1), 0);
+    const auto body = random_bytes(kMaxFile, 99);
+    for (size_t at = 0; at < body.size(); at += 65536)
+        ASSERT_EQ(tx.append(std::span<const uint8_t>(body.data() + at, 65536)), 0);
+    const int pass = tx.finish();
+    ASSERT_EQ(pass, 1025);
+    const Received r = transfer(
+        tx, pass, [](int) { return true; }, tools::Profile::kH0, 2);
+    EXPECT_EQ(r.frames, pass);
+    EXPECT_EQ(r.name, name);
+    EXPECT_TRUE(r.body == body);
+}
+
+TEST(RoundTrip, AnyModeHintDecodesAnyMode) {
+    const int hints[] = {0, 68, 67, 66, 4, 12345};
+    std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
+    for (const auto& mode : kModes) {
+        Transmitter tx;
+        tx.configure(mode.number);
+        ASSERT_EQ(tx.init({}, 5), 0);
+        ASSERT_EQ(tx.append(random_bytes(2000, 3)), 0);
+        ASSERT_GE(tx.finish(), 1);
+        std::mt19937 rng(1);
+        const tools::Image pic = tools::distort(tools::Profile::kH0, current_raster(tx), rng);
+        const auto sent = tx.current_packets();
+        for (int hint : hints) {
+            SCOPED_TRACE(std::string(mode.name) + " hint " + std::to_string(hint));
+            ScanInfo info;
+            const int n = scan_frame(pic.px.data(), pic.w, pic.h, hint, out, &info);
+            EXPECT_EQ(info.mode_number, mode.number);
+            ASSERT_EQ(n, static_cast<int>(sent.size()));
+            EXPECT_TRUE(std::equal(sent.begin(), sent.end(), out.begin()));
         }
     }
 }
