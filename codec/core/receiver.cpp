@@ -13,6 +13,8 @@ namespace {
 
 // Completed files kept for reading; the worker reads each one at once.
 constexpr size_t kMaxDone = 3;
+// Completed ids remembered so a looping sender does not restart them.
+constexpr size_t kMaxRecent = 64;
 
 }  // namespace
 
@@ -87,6 +89,7 @@ void Receiver::finish(Assembly& a) {
     std::erase_if(done_, [&](const Done& e) { return e.id == d.id; });
     if (done_.size() >= kMaxDone) done_.erase(done_.begin());
     done_.push_back(std::move(d));
+    if (recent_.size() >= kMaxRecent) recent_.erase(recent_.begin());
     recent_.push_back({a.id, a.last_ms});
     completed_.push_back(a.id);
 }

@@ -1,6 +1,6 @@
 // The receiving side's reassembly: files keyed by id, built from checked packets by the
 // fountain solver, with bounded state (at most 3 files in progress, each at most
-// MAX_FILE + 512 container bytes), and the completed files handed back in pieces.
+// MAX_FILE + 512 container bytes), and the completed files handed back in chunks.
 // Single-threaded; one instance backs the worker's decoder entry points.
 #pragma once
 
@@ -32,7 +32,7 @@ class Receiver {
     // Copies the file name (cut at a UTF-8 boundary to `out`) and returns its length, or
     // -1 for an unknown or incomplete id.
     int32_t file_name(int32_t id, std::span<uint8_t> out) const;
-    // Copies the next piece of a complete file; returns its length, 0 at the end (which
+    // Copies the next chunk of a complete file; returns its length, 0 at the end (which
     // frees the file), or -1 for an unknown or incomplete id or an empty `out`.
     int32_t read(int32_t id, std::span<uint8_t> out);
     // Writes the progress JSON ("[0.4375]" or "[]") and returns its length, 0 when `out`

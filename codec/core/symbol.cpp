@@ -10,12 +10,12 @@ namespace {
 
 constexpr int kCanvas = 488;
 
-struct ModeSpec {
+struct ModeShape {
     Mode mode;
     int cols, rows, bits, packets;
 };
 
-constexpr ModeSpec kSpecs[kModeCount] = {
+constexpr ModeShape kShapes[kModeCount] = {
     {Mode::k4C, 36, 36, 2, 1},
     {Mode::kBU, 56, 48, 3, 4},
     {Mode::kBM, 58, 40, 3, 3},
@@ -46,7 +46,7 @@ void place_mark(Layout& l, int cx, int cy, int size) {
     }
 }
 
-Layout build(const ModeSpec& s) {
+Layout build(const ModeShape& s) {
     Layout l;
     l.mode = s.mode;
     l.cols = s.cols;
@@ -86,8 +86,8 @@ Layout build(const ModeSpec& s) {
 }
 
 const std::array<Layout, kModeCount>& layouts() {
-    static const std::array<Layout, kModeCount> all = {build(kSpecs[0]), build(kSpecs[1]),
-                                                       build(kSpecs[2]), build(kSpecs[3])};
+    static const std::array<Layout, kModeCount> all = {build(kShapes[0]), build(kShapes[1]),
+                                                       build(kShapes[2]), build(kShapes[3])};
     return all;
 }
 

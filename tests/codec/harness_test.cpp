@@ -166,9 +166,9 @@ TEST(Harness, CameraStreamWithDroppedFramesRebuildsTheFileInTime) {
         if (n > 0) id = rx.feed(std::span<const uint8_t>(out.data(), static_cast<size_t>(n)));
     }
     ASSERT_GT(id, 0) << "not complete within " << budget << " frames";
-    std::vector<uint8_t> body, piece(65536);
-    for (int got; (got = rx.read(id, piece)) > 0;)
-        body.insert(body.end(), piece.begin(), piece.begin() + got);
+    std::vector<uint8_t> body, chunk(65536);
+    for (int got; (got = rx.read(id, chunk)) > 0;)
+        body.insert(body.end(), chunk.begin(), chunk.begin() + got);
     EXPECT_EQ(body, seeded_bytes(size, 21));
 }
 

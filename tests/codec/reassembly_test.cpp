@@ -21,9 +21,9 @@ using testing::packet_bytes;
 using testing::seeded_bytes;
 
 std::vector<uint8_t> read_all(Receiver& rx, int32_t id, size_t cap) {
-    std::vector<uint8_t> out, piece(cap);
-    for (int got; (got = rx.read(id, piece)) > 0;)
-        out.insert(out.end(), piece.begin(), piece.begin() + got);
+    std::vector<uint8_t> out, chunk(cap);
+    for (int got; (got = rx.read(id, chunk)) > 0;)
+        out.insert(out.end(), chunk.begin(), chunk.begin() + got);
     return out;
 }
 

@@ -61,9 +61,9 @@ Received transfer(Transmitter& tx, int frame_limit, const std::function<bool(int
             std::vector<uint8_t> name(1024);
             name.resize(static_cast<size_t>(rx.file_name(id, name)));
             r.name.assign(name.begin(), name.end());
-            std::vector<uint8_t> piece(65536);
-            for (int got; (got = rx.read(id, piece)) > 0;)
-                r.body.insert(r.body.end(), piece.begin(), piece.begin() + got);
+            std::vector<uint8_t> chunk(65536);
+            for (int got; (got = rx.read(id, chunk)) > 0;)
+                r.body.insert(r.body.end(), chunk.begin(), chunk.begin() + got);
             r.frames = f + 1;
             return r;
         }

@@ -176,7 +176,7 @@ test('frames rendered by the encoder decode through the worker frame script', as
   const frames = framesOf(enc, canvas, pass);
 
   const frameApi = loadFrameScript();
-  // A second decoder reads the file back in 7-byte pieces.
+  // A second decoder reads the file back in 7-byte chunks.
   for (const readCap of [null, 7]) {
     const dec = await loadModule({});
     if (readCap) dec._cimbard_get_decompress_bufsize = () => readCap;
