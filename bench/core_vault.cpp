@@ -82,17 +82,24 @@ void BM_KeyDerivation(benchmark::State& s) {
 }
 BENCHMARK(BM_KeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_LoadBeyondKdf(benchmark::State& s) {
-    Vault vault(s.range(0));
+// Times `op` per iteration and reports what it takes beyond one key derivation.
+template <class Op>
+void beyond_kdf(benchmark::State& s, Op op) {
     const double kdf = kdf_seconds();
     for (auto _ : s) {
         const auto start = Clock::now();
-        auto loaded = load_password_entries(vault.app, *vault.state, "master password");
-        const double total = seconds_since(start);
-        if (!loaded || loaded->size() != static_cast<std::size_t>(s.range(0))) std::abort();
-        s.SetIterationTime(std::max(0.0, total - kdf));
+        op();
+        s.SetIterationTime(std::max(0.0, seconds_since(start) - kdf));
     }
-    s.counters["bytes"] =
+}
+
+void BM_LoadBeyondKdf(benchmark::State& s) {
+    Vault vault(s.range(0));
+    beyond_kdf(s, [&] {
+        auto loaded = load_password_entries(vault.app, *vault.state, "master password");
+        if (!loaded || loaded->size() != static_cast<std::size_t>(s.range(0))) std::abort();
+    });
+    s.counters["file_bytes"] =
         static_cast<double>(std::filesystem::file_size(vault.root / "data" / "passwords.enc"));
 }
 BENCHMARK(BM_LoadBeyondKdf)
@@ -106,15 +113,11 @@ BENCHMARK(BM_LoadBeyondKdf)
 
 void BM_SaveBeyondKdf(benchmark::State& s) {
     Vault vault(s.range(0));
-    const double kdf = kdf_seconds();
-    for (auto _ : s) {
-        const auto start = Clock::now();
-        auto saved =
-            save_password_entries(vault.app, *vault.state, vault.entries, "master password");
-        const double total = seconds_since(start);
-        if (!saved) std::abort();
-        s.SetIterationTime(std::max(0.0, total - kdf));
-    }
+    beyond_kdf(s, [&] {
+        if (!save_password_entries(vault.app, *vault.state, vault.entries, "master password")) {
+            std::abort();
+        }
+    });
 }
 BENCHMARK(BM_SaveBeyondKdf)
     ->Arg(0)

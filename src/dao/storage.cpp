@@ -155,10 +155,7 @@ fw::Result<bool> path_exists(const fs::path& path, std::string_view phrase) {
 
 fw::Result<void> write_data_file(const fw::AppHandle& app, std::string_view name,
                                  std::string_view text) {
-    auto dir = get_app_data_dir(app);
-    if (!dir) return std::move(dir).error();
-    if (auto made = create_private_dirs(*dir, "创建目录失败"); !made) return made;
-    return write_file_atomic(*dir / name, text, "写入文件失败");
+    return write_named_data_file(app, name, text, "创建目录失败", "写入文件失败");
 }
 
 fw::Result<std::string> read_data_file(const fw::AppHandle& app, std::string_view name) {
@@ -230,6 +227,7 @@ std::string current_space_name(const fw::AppHandle& app) {
 }
 
 fw::Result<std::optional<std::string>> archive_current_space(const fw::AppHandle& app) {
+    auto folder_lock = lock_data_folder();
     auto dir = get_app_data_dir(app);
     if (!dir) return std::move(dir).error();
     auto sync_phrase = [](std::string_view name) {
