@@ -46,7 +46,7 @@ nlohmann::json make_entries(std::int64_t count) {
                            {"website", "https://login.example" + std::to_string(i) + ".com"},
                            {"username", "user" + std::to_string(i) + "@example.com"},
                            {"password", "Q7!vR2#kLp9@zX4m"},
-                           {"notes", std::string(150, 'n')},
+                           {"notes", std::string(65, 'n')},
                            {"type", "password"},
                            {"dataType", "password"},
                            {"groupId", nullptr},

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "support/core_test.h"
 #include "util/time.h"
@@ -178,6 +179,40 @@ TEST_F(ArchiveTest, FailedCopyNamesTheFileAndKeepsEarlierCopies) {
     EXPECT_EQ(archived.error().text(), "同步文件 passwords.enc 失败: Is a directory (os error 21)");
     EXPECT_EQ(folder_listing(spaces() / "archive_20261214_153005"),
               (std::vector<std::string>{"master.key"}));
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST_F(StorageTest, DataFolderLockIsProcessWideAndReentrant) {
+    auto held = lock_data_folder();
+    auto again = lock_data_folder();  // a service inside a command that holds it
+    bool taken_elsewhere = true;
+    std::thread other(
+        [&] { taken_elsewhere = std::unique_lock(*held.mutex(), std::try_to_lock).owns_lock(); });
+    other.join();
+    EXPECT_FALSE(taken_elsewhere);
+    again.unlock();
+    held.unlock();
+    std::thread after([&] { taken_elsewhere = lock_data_folder().owns_lock(); });
+    after.join();
+    EXPECT_TRUE(taken_elsewhere);
+}
+
+TEST_F(StorageTest, ListsOnlyRealSubfolders) {
+    fs::create_directories(data_dir() / "spaces" / "archive_1");
+    fs::create_directories(data_dir() / "spaces" / "archive_2");
+    fs::create_directory_symlink(data_dir() / "spaces" / "archive_1",
+                                 data_dir() / "spaces" / "link");
+    std::ofstream(data_dir() / "spaces" / "file") << "x";
+    auto names = list_folder_names(data_dir() / "spaces", "读取失败");
+    ASSERT_TRUE(names);
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (std::vector<std::string>{"archive_1", "archive_2"}));
+    EXPECT_TRUE(list_folder_names(data_dir() / "none", "读取失败")->empty());
 }
 
 }  // namespace
