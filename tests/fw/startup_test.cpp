@@ -1,0 +1,88 @@
+// Start-up pieces that need no display: the 8 MiB context thread and its fatal path, and the
+// atomic replace used for the window-state file.
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "korvane/fw/atomic_file.h"
+#include "korvane/fw/builder.h"
+
+namespace korvane::fw {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ContextThread, BuildsOnAnEightMebibyteThreadNamedForIt) {
+    std::size_t stack = 0;
+    char name[16] = {};
+    const GeneratedContext context = build_context_on_thread([&] {
+        pthread_attr_t attr;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        GeneratedContext c;
+        c.config.window.title = "built";
+        return c;
+    });
+    EXPECT_EQ(context.config.window.title, "built");
+    EXPECT_GE(stack, 8388608u);
+    EXPECT_STREQ(name, "korvane-context");
+}
+
+TEST(ContextThreadDeathTest, AFailureWhileBuildingEndsWithCode101) {
+    EXPECT_EXIT(
+        (void)build_context_on_thread([]() -> GeneratedContext { throw std::runtime_error("boom"); }),
+        ::testing::ExitedWithCode(101),
+        "korvane: the generated context failed during creation: boom");
+}
+
+class ReplaceFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/korvane-fw-replace-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    fs::path root_;
+};
+
+TEST_F(ReplaceFileTest, ReplacesWholeAndCreatesAPrivateFolder) {
+    const fs::path file = root_ / "data" / ".window-state.json";
+    ASSERT_TRUE(replace_file(file, "first, longer text").ok());
+    ASSERT_TRUE(replace_file(file, "second").ok());
+    EXPECT_EQ(slurp(file), "second");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((root_ / "data").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "data"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ReplaceFileTest, AFailedReplaceLeavesTheTargetAndNoTemporaryFile) {
+    // A folder where the file should be: the rename fails, as a full disk or a lost race would.
+    const fs::path target = root_ / "state.json";
+    fs::create_directories(target / "keep");
+    const auto result = replace_file(target, "new");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text(), "failed to write " + target.string() + ": Is a directory");
+    EXPECT_TRUE(fs::is_directory(target / "keep"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace korvane::fw
