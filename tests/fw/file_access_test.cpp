@@ -12,6 +12,7 @@
 #include "korvane/fw/allow_list.h"
 #include "korvane/fw/base64.h"
 #include "korvane/fw/plugins.h"
+#include "temp_folder.h"
 
 namespace korvane::fw {
 namespace {
@@ -21,15 +22,11 @@ namespace fs = std::filesystem;
 class FileAccessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/korvane-fw-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_FALSE(root_.empty());
         fs::create_directories(root_ / "home");
         fs::create_directories(data_dir());
         generation_ = allow_.begin_page_load();
     }
-    void TearDown() override { fs::remove_all(root_); }
-
     fs::path data_dir() const { return root_ / "data" / "com.korvane.password-manager"; }
     std::vector<fs::path> protected_dirs() const {
         return {data_dir(), root_ / "config" / "com.korvane.password-manager",
@@ -48,7 +45,8 @@ class FileAccessTest : public ::testing::Test {
         return run_fs_operation(op, std::move(args), allow_, protected_dirs());
     }
 
-    fs::path root_;
+    testing::TempFolder temp_{"korvane-fw-files"};
+    const fs::path& root_ = temp_.path();
     AllowList allow_;
     std::uint64_t generation_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "korvane/fw/plugins.h"
+#include "temp_folder.h"
 
 namespace korvane::fw {
 namespace {
@@ -26,9 +27,7 @@ std::string error_text(const std::string& error) {
 class PluginHostTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/korvane-fw-plugins-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_FALSE(root_.empty());
         auto ctx = std::make_shared<AppContext>();
         ctx->paths =
             std::make_shared<FixedPathResolver>(root_ / "data", root_ / "config", root_ / "cache");
@@ -36,8 +35,6 @@ class PluginHostTest : public ::testing::Test {
         app_ = AppHandle(ctx);
         host_.begin_page_load();
     }
-    void TearDown() override { fs::remove_all(root_); }
-
     // Sends one call and returns the future of its envelope text.
     std::future<std::string> call(const std::string& name, nlohmann::json args,
                                   const std::string& window = "main") {
@@ -56,7 +53,8 @@ class PluginHostTest : public ::testing::Test {
         return call(name, std::move(args), window).get();
     }
 
-    fs::path root_;
+    testing::TempFolder temp_{"korvane-fw-plugins"};
+    const fs::path& root_ = temp_.path();
     AppHandle app_;
     std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();

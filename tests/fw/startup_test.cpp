@@ -14,6 +14,7 @@
 
 #include "korvane/fw/atomic_file.h"
 #include "korvane/fw/builder.h"
+#include "temp_folder.h"
 
 namespace korvane::fw {
 namespace {
@@ -47,17 +48,13 @@ TEST(ContextThreadDeathTest, AFailureWhileBuildingEndsWithCode101) {
 
 class ReplaceFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/korvane-fw-replace-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { ASSERT_FALSE(root_.empty()); }
     static std::string slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    fs::path root_;
+    testing::TempFolder temp_{"korvane-fw-replace"};
+    const fs::path& root_ = temp_.path();
 };
 
 TEST_F(ReplaceFileTest, ReplacesWholeAndCreatesAPrivateFolder) {
