@@ -1,5 +1,6 @@
 // Heap accounting for benchmarks: every operator new of the benchmark program is counted, so a
-// benchmark can report the peak of live heap bytes while its measured code ran.
+// benchmark can report the peak of live heap bytes while its measured code ran. The program's
+// heap keeps freed memory (no trimming, no mmap for large blocks) so repeated runs are alike.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,14 @@
 namespace korvane::bench {
 namespace {
 
+// Freed memory stays in the heap instead of going back to the kernel, so a benchmark that
+// builds and drops large lists measures its own work, not fresh page faults on every run.
+const bool g_heap_kept = [] {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    return true;
+}();
+
 std::atomic<std::size_t> g_in_use{0};
 std::atomic<std::size_t> g_peak{0};
 

@@ -85,10 +85,12 @@ korvane::ImportResolution decisions_for(const std::vector<json>& incoming,
 
 // Runs `work` on fresh copies of the vault and the incoming entries, timing only `work`, and
 // reports the peak of heap bytes it allocated on top of those copies. `work` returns what it
-// built, which is freed outside the timing.
+// built, which is freed outside the timing. One untimed run first lets the heap grow to its
+// working size, so the figures do not depend on how fast the kernel hands out fresh pages.
 template <class Work>
 void measure(benchmark::State& state, const std::vector<json>& vault,
              const std::vector<json>& incoming, Work work) {
+    { auto warm_up = work(vault, incoming); }
     std::size_t extra = 0;
     for (auto _ : state) {
         state.PauseTiming();
