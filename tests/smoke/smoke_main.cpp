@@ -123,6 +123,9 @@ private:
         add("the page loads from the private scheme as a secure context",
             "return location.href + ' ' + isSecureContext;",
             "korvane://localhost/index.html true");
+        add("the web view and get_system_locale follow the system language list",
+            "return navigator.languages.join(',') + ' ' + await invoke('get_system_locale');",
+            "zh-CN zh-CN");
         add("the bridge object exists and cannot be replaced",
             "const before = window.__KORVANE_IPC__;"
             "try { window.__KORVANE_IPC__ = {}; } catch (e) {}"
@@ -344,6 +347,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("LANGUAGE", "zh_CN.UTF-8:en", 1);
 
     int passed = 0, failed = 0;
     for (int run = 1; run <= 2; ++run) {
