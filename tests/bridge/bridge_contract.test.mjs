@@ -162,6 +162,13 @@ test('held replies wait for release and calls are recorded', async () => {
   assert.equal((await control('/__test/hold', { cmd: 'get_app_info' })).body, '{"ok":true,"value":null}');
   let settled = false;
   const pending = ipc('get_app_info').then((r) => { settled = true; return r; });
+  // The two calls travel on separate connections: wait until the held one has arrived, so the
+  // recorded order below is the order in which they were sent.
+  for (;;) {
+    const seen = JSON.parse((await control('/__test/calls')).body).value;
+    if (seen.at(-1)?.cmd === 'get_app_info') break;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
   // A later call of another name is not held and overtakes the held one.
   assert.equal((await ipc('get_system_locale')).body, '{"ok":true,"value":"zh-CN"}');
   assert.equal(settled, false);
