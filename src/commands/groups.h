@@ -1,4 +1,5 @@
-// Group commands.
+// Group commands. Each runs on a worker thread, needs no session, and fails with the texts of
+// the service it names in service/group.h.
 #pragma once
 
 #include <cstdint>
@@ -13,21 +14,21 @@
 
 namespace korvane {
 
-// Fails with "not_implemented: get_groups" until its body is written.
+// Every group in display order (list_groups).
 fw::Reply get_groups(const fw::AppHandle& app);
 
-// Fails with "not_implemented: add_group" until its body is written.
+// Adds a group; the new group (append_group).
 fw::Reply add_group(std::string name, std::string color, std::string icon, std::string icon_color,
                     const fw::AppHandle& app);
 
-// Fails with "not_implemented: update_group" until its body is written.
+// Changes the group `id`; the changed group, or "group_not_found" (change_group).
 fw::Reply update_group(std::string id, std::string name, std::string color, std::string icon,
                        std::string icon_color, const fw::AppHandle& app);
 
-// Fails with "not_implemented: delete_group" until its body is written.
+// Deletes every group `id`; null (remove_group).
 fw::Reply delete_group(std::string id, const fw::AppHandle& app);
 
-// Fails with "not_implemented: reorder_groups" until its body is written.
+// Renumbers the groups by their place in `group_ids`; null (reorder_group_list).
 fw::Reply reorder_groups(std::vector<std::string> group_ids, const fw::AppHandle& app);
 
 }  // namespace korvane

@@ -3,10 +3,16 @@
 namespace korvane {
 
 std::optional<std::string> get_string_field(const nlohmann::json& value, std::string_view key) {
-    if (!value.is_object()) return std::nullopt;
+    const std::string* text = find_string_field(value, key);
+    if (text == nullptr) return std::nullopt;
+    return *text;
+}
+
+const std::string* find_string_field(const nlohmann::json& value, std::string_view key) {
+    if (!value.is_object()) return nullptr;
     auto it = value.find(key);
-    if (it == value.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    if (it == value.end() || !it->is_string()) return nullptr;
+    return it->get_ptr<const std::string*>();
 }
 
 bool ensure_entry_type(nlohmann::json& entry) {

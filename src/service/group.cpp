@@ -1,5 +1,8 @@
 #include "service/group.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "dao/storage.h"
 #include "korvane/fw/envelope.h"
 #include "util/json_pull.h"
@@ -97,6 +100,81 @@ fw::Result<Group> new_group(std::string name, std::string color, std::string ico
                  order,
                  now,
                  now};
+}
+
+void sort_groups_by_order(std::vector<Group>& groups) {
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Group& a, const Group& b) { return a.order < b.order; });
+}
+
+void assign_group_positions(std::vector<Group>& groups, const std::vector<std::string>& group_ids) {
+    if (groups.empty()) return;
+    std::unordered_map<std::string_view, std::size_t> first_with_id;
+    first_with_id.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) first_with_id.try_emplace(groups[i].id, i);
+    for (std::size_t position = 0; position < group_ids.size(); ++position) {
+        const auto it = first_with_id.find(group_ids[position]);
+        // Positions past the 32-bit range would need an argument of billions of ids, far
+        // beyond what a call can carry.
+        if (it != first_with_id.end()) {
+            groups[it->second].order = static_cast<std::int32_t>(position);
+        }
+    }
+}
+
+fw::Result<std::vector<Group>> list_groups(const fw::AppHandle& app) {
+    auto groups = load_groups(app);
+    if (groups) sort_groups_by_order(*groups);
+    return groups;
+}
+
+fw::Result<Group> append_group(const fw::AppHandle& app, std::string name, std::string color,
+                               std::string icon, std::string icon_color) {
+    auto lock = lock_data_folder();
+    auto groups = load_groups(app);
+    if (!groups) return std::move(groups).error();
+    auto group = new_group(std::move(name), std::move(color), std::move(icon),
+                           std::move(icon_color), static_cast<std::int32_t>(groups->size()));
+    if (!group) return group;
+    groups->push_back(*group);
+    if (auto saved = save_groups(app, *groups); !saved) return std::move(saved).error();
+    return group;
+}
+
+fw::Result<Group> change_group(const fw::AppHandle& app, std::string_view id, std::string name,
+                               std::string color, std::string icon, std::string icon_color) {
+    auto lock = lock_data_folder();
+    auto groups = load_groups(app);
+    if (!groups) return std::move(groups).error();
+    const auto it = std::find_if(groups->begin(), groups->end(),
+                                 [&](const Group& group) { return group.id == id; });
+    if (it == groups->end()) return fw::Error("group_not_found");
+    it->name = std::move(name);
+    it->color = std::move(color);
+    it->icon = std::move(icon);
+    it->iconColor = std::move(icon_color);
+    it->updatedAt = now_rfc3339();
+    Group changed = *it;
+    if (auto saved = save_groups(app, *groups); !saved) return std::move(saved).error();
+    return changed;
+}
+
+fw::Result<void> remove_group(const fw::AppHandle& app, std::string_view id) {
+    auto lock = lock_data_folder();
+    auto groups = load_groups(app);
+    if (!groups) return std::move(groups).error();
+    std::erase_if(*groups, [&](const Group& group) { return group.id == id; });
+    return save_groups(app, *groups);
+}
+
+fw::Result<void> reorder_group_list(const fw::AppHandle& app,
+                                    const std::vector<std::string>& group_ids) {
+    auto lock = lock_data_folder();
+    auto groups = load_groups(app);
+    if (!groups) return std::move(groups).error();
+    assign_group_positions(*groups, group_ids);
+    sort_groups_by_order(*groups);
+    return save_groups(app, *groups);
 }
 
 }  // namespace korvane

@@ -2,11 +2,18 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <unordered_set>
+#include <utility>
+
 #include "dao/storage.h"
 #include "korvane/fw/envelope.h"
 #include "korvane/fw/strict_json.h"
 #include "model/entry.h"
 #include "util/crypto.h"
+#include "util/rfc3339.h"
 #include "util/text.h"
 #include "util/time.h"
 #include "util/uuid.h"
@@ -14,11 +21,80 @@
 namespace korvane {
 namespace {
 
+using nlohmann::json;
+
 // Plaintext of the vault, wiped when dropped.
 struct Plaintext {
     std::string text;
     ~Plaintext() { OPENSSL_cleanse(text.data(), text.size()); }
 };
+
+constexpr std::string_view kSearchKeys[] = {"website",     "username", "notes",
+                                            "description", "title",    "url"};
+constexpr std::size_t kRecentActivityLimit = 10;
+
+const std::string* first_string_field(const json& entry, std::string_view key,
+                                      std::string_view fallback) {
+    const std::string* text = find_string_field(entry, key);
+    return text != nullptr ? text : find_string_field(entry, fallback);
+}
+
+Instant timestamp_instant(const std::string* text) {
+    if (text == nullptr) return Instant{};
+    return parse_rfc3339(*text).value_or(Instant{});
+}
+
+// Positions paired with their instants, ordered newest first; equal instants keep their order.
+void sort_newest_first(std::vector<std::pair<Instant, std::size_t>>& keyed) {
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+}
+
+json counts_object(const std::map<std::string, std::uint64_t, std::less<>>& counts) {
+    json object = json::object();
+    for (const auto& [key, count] : counts) object.emplace(key, count);
+    return object;
+}
+
+json text_or_null(const std::string* text) { return text != nullptr ? json(*text) : json(); }
+
+// The load, change and save of one changing command, under the data-folder lock. `change`
+// edits the loaded list and may fail (the list is then not saved, except that normalising
+// the load did is still written back, as a plain load would). A vault that was absent or
+// blank proves nothing about the password, so the stored hash is asked first.
+template <class Change>
+fw::Result<void> change_entries(const fw::AppHandle& app, const AppState& state,
+                                std::string_view master_password, Change&& change) {
+    if (auto guard = ensure_authenticated(state); !guard) return guard;
+    auto folder_lock = lock_data_folder();
+    auto loaded = read_password_entries(app, state, master_password);
+    if (!loaded) return std::move(loaded).error();
+    fw::Result<void> changed = change(loaded->entries);
+    if (!changed) {
+        if (loaded->normalised) {
+            auto saved = save_password_entries(app, state, loaded->entries, master_password);
+            if (!saved) return saved;
+        }
+        return changed;
+    }
+    if (!loaded->decrypted) {
+        if (auto proven = ensure_master_password_matches(state, master_password); !proven) {
+            return proven;
+        }
+    }
+    return save_password_entries(app, state, loaded->entries, master_password);
+}
+
+// Saves a list without reading the vault first (clear, replace).
+fw::Result<void> save_blind(const fw::AppHandle& app, const AppState& state, const json& entries,
+                            std::string_view master_password) {
+    if (auto guard = ensure_authenticated(state); !guard) return guard;
+    auto folder_lock = lock_data_folder();
+    if (auto proven = ensure_master_password_matches(state, master_password); !proven) {
+        return proven;
+    }
+    return save_password_entries(app, state, entries, master_password);
+}
 
 }  // namespace
 
@@ -37,41 +113,50 @@ fw::Result<void> ensure_master_password_matches(const AppState& state,
     return {};
 }
 
-fw::Result<nlohmann::json> load_password_entries(const fw::AppHandle& app, const AppState& state,
-                                                 std::string_view master_password) {
+fw::Result<LoadedEntries> read_password_entries(const fw::AppHandle& app, const AppState& state,
+                                                std::string_view master_password) {
     if (auto guard = ensure_authenticated(state); !guard) return std::move(guard).error();
     auto folder_lock = lock_data_folder();
     auto stored = read_data_file(app, kPasswordsFile);
     if (!stored) return std::move(stored).error();
-    if (is_blank(*stored)) return nlohmann::json::array();
+    LoadedEntries loaded{nlohmann::json::array(), false, false};
+    if (is_blank(*stored)) return loaded;
 
     auto decrypted = decrypt_data(*stored, master_password);
     if (!decrypted) return fw::Error("decryption_failed: " + decrypted.error().text());
+    loaded.decrypted = true;
     Plaintext plain{std::move(*decrypted)};
-    if (is_blank(plain.text)) return nlohmann::json::array();
+    if (is_blank(plain.text)) return loaded;
 
     auto parsed = fw::parse_strict_json_with_position(plain.text);
     if (!parsed) return fw::Error("deserialization_failed: " + parsed.error().text());
-    nlohmann::json entries = nlohmann::json::array();
     if (parsed->is_array()) {
-        entries = std::move(*parsed);
+        loaded.entries = std::move(*parsed);
     } else if (parsed->is_object()) {
         auto list = parsed->find("passwords");
-        if (list != parsed->end() && list->is_array()) entries = std::move(*list);
+        if (list != parsed->end() && list->is_array()) loaded.entries = std::move(*list);
     }
 
-    bool changed = false;
-    for (auto& entry : entries) {
+    for (auto& entry : loaded.entries) {
         auto normalised = normalize_entry(entry);
         if (!normalised) return std::move(normalised).error();
-        changed = *normalised || changed;
+        loaded.normalised = *normalised || loaded.normalised;
     }
-    if (changed) {
-        if (auto saved = save_password_entries(app, state, entries, master_password); !saved) {
+    return loaded;
+}
+
+fw::Result<nlohmann::json> load_password_entries(const fw::AppHandle& app, const AppState& state,
+                                                 std::string_view master_password) {
+    auto folder_lock = lock_data_folder();
+    auto loaded = read_password_entries(app, state, master_password);
+    if (!loaded) return std::move(loaded).error();
+    if (loaded->normalised) {
+        if (auto saved = save_password_entries(app, state, loaded->entries, master_password);
+            !saved) {
             return std::move(saved).error();
         }
     }
-    return entries;
+    return std::move(loaded->entries);
 }
 
 fw::Result<void> save_password_entries(const fw::AppHandle& app, const AppState& state,
@@ -114,6 +199,223 @@ fw::Result<bool> normalize_entry(nlohmann::json& entry) {
         changed = true;
     }
     return changed;
+}
+
+bool entry_matches_keyword(const json& entry, std::string_view needle) {
+    if (needle.empty()) return true;
+    if (!entry.is_object() || entry.empty()) return false;
+    return std::any_of(std::begin(kSearchKeys), std::end(kSearchKeys), [&](std::string_view key) {
+        const std::string* text = find_string_field(entry, key);
+        return text != nullptr && lowered_contains(*text, needle);
+    });
+}
+
+json filter_entries_by_keyword(json entries, std::string_view keyword) {
+    if (is_blank(keyword)) return entries;
+    const std::string needle = to_lower(keyword);
+    json matches = json::array();
+    for (auto& entry : entries) {
+        if (entry_matches_keyword(entry, needle)) matches.push_back(std::move(entry));
+    }
+    return matches;
+}
+
+void sort_records_by_timestamp(json& records) {
+    std::vector<std::pair<Instant, std::size_t>> keyed;
+    keyed.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        keyed.emplace_back(timestamp_instant(find_string_field(records[i], "timestamp")), i);
+    }
+    sort_newest_first(keyed);
+    json sorted = json::array();
+    for (const auto& [instant, index] : keyed) sorted.push_back(std::move(records[index]));
+    records = std::move(sorted);
+}
+
+json entry_statistics(const json& entries) {
+    std::map<std::string, std::uint64_t, std::less<>> by_type;
+    std::map<std::string, std::uint64_t, std::less<>> by_website;
+    std::vector<std::pair<Instant, std::size_t>> stamped;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const json& entry = entries[i];
+        if (const std::string* type = first_string_field(entry, "type", "dataType")) {
+            ++by_type[*type];
+        }
+        if (const std::string* website = first_string_field(entry, "website", "url")) {
+            ++by_website[*website];
+        }
+        if (const std::string* updated = find_string_field(entry, "updatedAt")) {
+            stamped.emplace_back(timestamp_instant(updated), i);
+        }
+    }
+    sort_newest_first(stamped);
+    if (stamped.size() > kRecentActivityLimit) stamped.resize(kRecentActivityLimit);
+
+    json recent = json::array();
+    for (const auto& [instant, index] : stamped) {
+        const json& entry = entries[index];
+        recent.push_back(json{{"action", "updated"},
+                              {"id", text_or_null(find_string_field(entry, "id"))},
+                              {"timestamp", *find_string_field(entry, "updatedAt")},
+                              {"website", text_or_null(find_string_field(entry, "website"))}});
+    }
+    return json{{"byType", counts_object(by_type)},
+                {"byWebsite", counts_object(by_website)},
+                {"recentActivity", std::move(recent)},
+                {"totalEntries", static_cast<std::uint64_t>(entries.size())}};
+}
+
+std::optional<std::size_t> find_entry_index(const json& entries, std::string_view id) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string* entry_id = find_string_field(entries[i], "id");
+        if (entry_id != nullptr && *entry_id == id) return i;
+    }
+    return std::nullopt;
+}
+
+fw::Result<void> prepare_new_entry(json& value) {
+    if (!value.is_object()) value = json::object();
+    auto id = new_uuid_v4();
+    if (!id) return std::move(id).error();
+    value["id"] = std::move(*id);
+    ensure_entry_type(value);
+    const std::string now = now_rfc3339();
+    value["createdAt"] = now;
+    value["updatedAt"] = now;
+    return {};
+}
+
+json merge_entry_update(const json& stored, const json& update, std::string_view id) {
+    json merged = stored.is_object() ? stored : json::object();
+    if (update.is_object()) {
+        for (const auto& [key, value] : update.items()) merged[key] = value;
+    }
+    merged["id"] = id;
+    ensure_entry_type(merged);
+    if (!merged.contains("createdAt")) merged["createdAt"] = now_rfc3339();
+    return merged;
+}
+
+void touch_updated_at(json& entry) { entry["updatedAt"] = now_rfc3339(); }
+
+std::uint64_t next_usage_count(const json* current) {
+    constexpr auto kLargest = std::numeric_limits<std::uint64_t>::max();
+    // The kind is checked before reading: get<std::uint64_t>() would turn -3 or 2.5 into a
+    // count silently.
+    if (current == nullptr) return 1;
+    if (current->is_number_unsigned()) {
+        const auto n = current->get<std::uint64_t>();
+        return n == kLargest ? kLargest : n + 1;
+    }
+    if (current->is_number_integer()) {
+        const auto n = current->get<std::int64_t>();
+        return n >= 0 ? static_cast<std::uint64_t>(n) + 1 : 1;
+    }
+    return 1;
+}
+
+void set_group_of_entries(json& entries, const std::vector<std::string>& ids,
+                          const std::optional<std::string>& group_id) {
+    const std::unordered_set<std::string_view> listed(ids.begin(), ids.end());
+    const json value = group_id ? json(*group_id) : json();
+    for (auto& entry : entries) {
+        const std::string* id = find_string_field(entry, "id");
+        if (id != nullptr && listed.contains(*id)) entry["groupId"] = value;
+    }
+}
+
+fw::Result<json> search_entries(const fw::AppHandle& app, const AppState& state,
+                                std::string_view keyword, std::string_view master_password) {
+    auto entries = load_password_entries(app, state, master_password);
+    if (!entries) return entries;
+    return filter_entries_by_keyword(std::move(*entries), keyword);
+}
+
+fw::Result<json> load_entry_statistics(const fw::AppHandle& app, const AppState& state,
+                                       std::string_view master_password) {
+    auto entries = load_password_entries(app, state, master_password);
+    if (!entries) return entries;
+    return entry_statistics(*entries);
+}
+
+fw::Result<json> read_encrypted_vault(const fw::AppHandle& app, const AppState& state) {
+    if (auto guard = ensure_authenticated(state); !guard) return std::move(guard).error();
+    auto stored = read_data_file(app, kPasswordsFile);
+    if (!stored) return stored.error();
+    if (is_blank(*stored)) return fw::Error("no_vault_data_available");
+    return json{{"fileName", kPasswordsFile}, {"payload", std::move(*stored)}, {"success", true}};
+}
+
+fw::Result<json> add_entry(const fw::AppHandle& app, const AppState& state, json value,
+                           std::string_view master_password) {
+    json stored;
+    auto saved = change_entries(app, state, master_password, [&](json& entries) {
+        if (auto prepared = prepare_new_entry(value); !prepared) return prepared;
+        entries.push_back(value);
+        stored = std::move(value);
+        return fw::Result<void>();
+    });
+    if (!saved) return std::move(saved).error();
+    return stored;
+}
+
+fw::Result<json> update_entry(const fw::AppHandle& app, const AppState& state, std::string_view id,
+                              const json& update, std::string_view master_password) {
+    json stored;
+    auto saved = change_entries(app, state, master_password, [&](json& entries) {
+        const auto index = find_entry_index(entries, id);
+        if (!index) return fw::Result<void>(fw::Error("entry_not_found"));
+        json merged = merge_entry_update(entries[*index], update, id);
+        touch_updated_at(merged);
+        entries[*index] = merged;
+        stored = std::move(merged);
+        return fw::Result<void>();
+    });
+    if (!saved) return std::move(saved).error();
+    return stored;
+}
+
+fw::Result<void> delete_entry(const fw::AppHandle& app, const AppState& state, std::string_view id,
+                              std::string_view master_password) {
+    return change_entries(app, state, master_password, [&](json& entries) {
+        const auto index = find_entry_index(entries, id);
+        if (!index) return fw::Result<void>(fw::Error("entry_not_found"));
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*index));
+        return fw::Result<void>();
+    });
+}
+
+fw::Result<void> increment_entry_usage(const fw::AppHandle& app, const AppState& state,
+                                       std::string_view id, std::string_view master_password) {
+    return change_entries(app, state, master_password, [&](json& entries) {
+        const auto index = find_entry_index(entries, id);
+        if (!index) return fw::Result<void>(fw::Error("entry_not_found"));
+        json& entry = entries[*index];
+        const auto current = entry.find("usageCount");
+        const std::uint64_t next = next_usage_count(current != entry.end() ? &*current : nullptr);
+        entry["usageCount"] = next;
+        return fw::Result<void>();
+    });
+}
+
+fw::Result<void> move_entries_to_group(const fw::AppHandle& app, const AppState& state,
+                                       const std::vector<std::string>& ids,
+                                       const std::optional<std::string>& group_id,
+                                       std::string_view master_password) {
+    return change_entries(app, state, master_password, [&](json& entries) {
+        set_group_of_entries(entries, ids, group_id);
+        return fw::Result<void>();
+    });
+}
+
+fw::Result<void> clear_entries(const fw::AppHandle& app, const AppState& state,
+                               std::string_view master_password) {
+    return save_blind(app, state, json::array(), master_password);
+}
+
+fw::Result<void> replace_entries(const fw::AppHandle& app, const AppState& state,
+                                 const json& entries, std::string_view master_password) {
+    return save_blind(app, state, entries, master_password);
 }
 
 }  // namespace korvane

@@ -1,5 +1,9 @@
 #include "util/text.h"
 
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+
+#include <algorithm>
 #include <cstdint>
 
 namespace korvane {
@@ -66,6 +70,30 @@ std::size_t utf8_length_at(std::string_view s, std::size_t i) {
     return len == 0 ? 1 : len;
 }
 
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Appends the lowered text to `out`. The empty locale id selects ICU's root rules: the
+// multi-character mappings and Final_Sigma, none of the Turkish or Lithuanian cases.
+void icu_lower_into(std::string_view text, std::string& out) {
+    const std::size_t start = out.size();
+    icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToLower("", 0,
+                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                              sink, nullptr, status);
+    if (U_FAILURE(status)) {
+        // Only an allocation failure or a text beyond 2 GiB gets here; keep the text as it is
+        // rather than match against a half-mapped value.
+        out.resize(start);
+        out.append(text);
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> utf8_error(std::string_view text) {
@@ -102,5 +130,32 @@ std::string_view trim_unicode(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
+
+std::string to_lower(std::string_view text) {
+    std::string out;
+    if (is_ascii(text)) {
+        out.resize(text.size());
+        std::transform(text.begin(), text.end(), out.begin(), ascii_lower);
+        return out;
+    }
+    out.reserve(text.size());
+    icu_lower_into(text, out);
+    return out;
+}
+
+bool lowered_contains(std::string_view text, std::string_view lowered_needle) {
+    if (lowered_needle.empty()) return true;
+    if (is_ascii(text)) {
+        // Lowering ASCII yields ASCII, so a needle with any other byte cannot occur.
+        const auto hit =
+            std::search(text.begin(), text.end(), lowered_needle.begin(), lowered_needle.end(),
+                        [](char hay, char needle) { return ascii_lower(hay) == needle; });
+        return hit != text.end();
+    }
+    thread_local std::string lowered;
+    lowered.clear();
+    icu_lower_into(text, lowered);
+    return lowered.find(lowered_needle) != std::string::npos;
+}
 
 }  // namespace korvane

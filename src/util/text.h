@@ -1,4 +1,5 @@
-// Small text helpers: UTF-8 checking and Unicode white-space trimming.
+// Small text helpers: UTF-8 checking, Unicode white-space trimming and the full lower-case
+// mapping used to match user text.
 #pragma once
 
 #include <optional>
@@ -17,5 +18,16 @@ std::string_view trim_unicode(std::string_view text);
 
 // True when `text` is empty or only Unicode White_Space.
 bool is_blank(std::string_view text);
+
+// The full Unicode lower-case mapping of the root locale: a character that maps to several
+// maps to all of them (U+0130 gives "i" and U+0307), and a capital sigma that ends a word
+// becomes the final small sigma. No case folding ("SS" gives "ss", U+00DF stays). Pure-ASCII
+// text is lowered byte by byte; ill-formed bytes pass through unchanged.
+std::string to_lower(std::string_view text);
+
+// True when `lowered_needle` occurs as a contiguous byte sequence in to_lower(text); an
+// empty needle occurs in every text. The needle must already be lowered with to_lower.
+// Allocates nothing for pure-ASCII text. Safe to call from several threads at once.
+bool lowered_contains(std::string_view text, std::string_view lowered_needle);
 
 }  // namespace korvane
