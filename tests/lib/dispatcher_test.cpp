@@ -89,8 +89,8 @@ TEST_F(DispatcherTest, ReadsArgumentsInTableOrderAndStopsAtTheFirstFailure) {
 }
 
 TEST_F(DispatcherTest, OptionalArgumentsMayBeMissingOrNull) {
-    // The argument readers pass; the body (not written yet) is what answers.
-    const std::string body = R"({"ok":false,"error":"not_implemented: move_passwords_to_group"})";
+    // The argument readers pass; the body is what answers (its session guard, here).
+    const std::string body = R"({"ok":false,"error":"not_authenticated"})";
     EXPECT_EQ(call("move_passwords_to_group", {{"passwordIds", {"a"}}, {"masterPassword", "m"}}),
               body);
     EXPECT_EQ(call("move_passwords_to_group",

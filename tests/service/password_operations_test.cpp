@@ -2,33 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "util/time.h"
+#include "support/fixed_clock.h"
 
 namespace korvane {
 namespace {
 
 using nlohmann::json;
 
-constexpr const char* kFixedNow = "2026-12-14T15:30:05.123456700+00:00";
-
-// Pins the clock at kFixedNow for one test.
-class FixedClock {
-  public:
-    FixedClock()
-        : clock_([] {
-              using namespace std::chrono;
-              return TimePoint(sys_days{year{2026} / 12 / 14} + hours{15} + minutes{30} +
-                               seconds{5} + nanoseconds{123456700});
-          }) {}
-
-  private:
-    ScopedClock clock_;
-};
+using testing::FixedClock;
+constexpr const char* kFixedNow = testing::kFixedNowText;
 
 std::vector<std::string> ids_of(const json& entries) {
     std::vector<std::string> ids;
