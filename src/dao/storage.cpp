@@ -190,9 +190,14 @@ fw::Result<void> write_named_data_file(const fw::AppHandle& app, std::string_vie
 
 bool is_single_folder_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
         const auto b = static_cast<unsigned char>(c);
         if (c == '/' || c == '\\' || c == ':' || b < 0x20 || b == 0x7F) return false;
+        // U+0080-U+009F, the C1 controls, are 0xC2 0x80-0x9F in UTF-8.
+        if (b == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
+            return false;
+        }
     }
     return true;
 }
@@ -216,6 +221,36 @@ fw::Result<std::vector<std::string>> list_folder_names(const fs::path& dir,
     ::closedir(handle);
     if (errnum != 0) return failed(phrase, errnum);
     return names;
+}
+
+fw::Result<PathKind> path_kind(const fs::path& path, std::string_view phrase) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return PathKind::kAbsent;
+        return failed(phrase, errno);
+    }
+    if (S_ISREG(st.st_mode)) return PathKind::kFile;
+    if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+    return PathKind::kOther;
+}
+
+fw::Result<void> rename_path(const fs::path& from, const fs::path& to, std::string_view phrase) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return failed(phrase, errno);
+    return {};
+}
+
+fw::Result<bool> remove_file(const fs::path& file, std::string_view phrase) {
+    if (::unlink(file.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    return failed(phrase, errno);
+}
+
+fw::Result<void> remove_folder_tree(const fs::path& dir, std::string_view phrase) {
+    // std::filesystem::remove_all looks at each entry's own type, so links go, targets stay.
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (ec) return failed(phrase, ec.value());
+    return {};
 }
 
 std::string current_space_name(const fw::AppHandle& app) {

@@ -85,13 +85,32 @@ fw::Result<void> write_named_data_file(const fw::AppHandle& app, std::string_vie
                                        std::string_view write_phrase);
 
 // True for a name that is one folder name: not empty, not "." or "..", without "/", "\",
-// ":", NUL or other control characters.
+// ":", NUL or other control characters (U+0001-U+001F, U+007F-U+009F).
 bool is_single_folder_name(std::string_view name);
 
 // The names of the sub-folders of `dir` (not links), unsorted; empty when `dir` does not
 // exist. Fails with "{phrase}: {os text}".
 fw::Result<std::vector<std::string>> list_folder_names(const std::filesystem::path& dir,
                                                        std::string_view phrase);
+
+// What a path holds, by its own type (a link is kOther, never followed).
+enum class PathKind { kAbsent, kFile, kFolder, kOther };
+
+// The kind of `path`. Fails with "{phrase}: {os text}" when it cannot be looked at.
+fw::Result<PathKind> path_kind(const std::filesystem::path& path, std::string_view phrase);
+
+// Renames `from` to `to` in one step, replacing a file at `to`. Fails with
+// "{phrase}: {os text}".
+fw::Result<void> rename_path(const std::filesystem::path& from, const std::filesystem::path& to,
+                             std::string_view phrase);
+
+// Deletes the file (or link) `file`: true when it was deleted, false when nothing was there.
+// Never removes a folder. Fails with "{phrase}: {os text}".
+fw::Result<bool> remove_file(const std::filesystem::path& file, std::string_view phrase);
+
+// Removes the folder `dir` with everything in it; links inside are removed, never followed.
+// What was removed before a failure stays removed. Fails with "{phrase}: {os text}".
+fw::Result<void> remove_folder_tree(const std::filesystem::path& dir, std::string_view phrase);
 
 // The text of "current_space.txt", unchanged; "default" when it is missing, unreadable, not
 // UTF-8, or the data folder cannot be resolved. Never fails.
