@@ -98,7 +98,7 @@ TEST_F(DispatcherTest, OptionalArgumentsMayBeMissingOrNull) {
               body);
     EXPECT_EQ(call("prepare_cimbar_import",
                    {{"data", ""}, {"sharePasswordSet", false}, {"masterPassword", "m"}}),
-              R"({"ok":false,"error":"not_implemented: prepare_cimbar_import"})");
+              R"({"ok":false,"error":"decompression_failed: no zstd frame in empty input"})");
 }
 
 TEST_F(DispatcherTest, IgnoresExtraKeysAndArguments) {
