@@ -124,14 +124,14 @@ TEST_F(FileAccessTest, ReadsAndWritesWholeFiles) {
 
     auto read_text = run("read_text_file", {{"path", text}});
     ASSERT_TRUE(read_text.ok()) << read_text.error().text();
-    EXPECT_EQ(*read_text, "h\xC3\xA9llo\n");
+    EXPECT_EQ(read_text.value(), "h\xC3\xA9llo\n");
     auto read_bin = run("read_file", {{"path", binary}});
     ASSERT_TRUE(read_bin.ok());
-    EXPECT_EQ(*read_bin, "AP8B");
+    EXPECT_EQ(read_bin.value(), "AP8B");
 
     auto wrote = run("write_text_file", {{"path", out_text}, {"contents", "first"}});
     ASSERT_TRUE(wrote.ok()) << wrote.error().text();
-    EXPECT_TRUE(wrote->is_null());
+    EXPECT_TRUE(wrote.value().is_null());
     ASSERT_TRUE(run("write_text_file", {{"path", out_text}, {"contents", "2"}}).ok());
     EXPECT_EQ(slurp(out_text), "2");  // replaced whole, not appended or left longer
     struct stat st {};

@@ -10,18 +10,36 @@ std::string strip_json_exception_prefix(std::string_view what) {
     return std::string(what);
 }
 
-Result<std::string> dump_compact(const nlohmann::json& value) {
+namespace {
+
+template <class Json>
+Result<std::string> dump_strict(const Json& value) {
     try {
-        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        return value.dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const nlohmann::json::exception& e) {
         return Error(strip_json_exception_prefix(e.what()));
     }
 }
 
-std::string ok_envelope(const nlohmann::json& value) {
-    auto text = dump_compact(value);
+template <class Json>
+std::string ok_envelope_of(const Json& value) {
+    auto text = dump_strict(value);
     if (!text) return error_envelope(text.error().text());
     return "{\"ok\":true,\"value\":" + *text + "}";
+}
+
+}  // namespace
+
+Result<std::string> dump_compact(const nlohmann::json& value) { return dump_strict(value); }
+template <>
+Result<std::string> dump_compact(const nlohmann::ordered_json& value) {
+    return dump_strict(value);
+}
+
+std::string ok_envelope(const nlohmann::json& value) { return ok_envelope_of(value); }
+template <>
+std::string ok_envelope(const nlohmann::ordered_json& value) {
+    return ok_envelope_of(value);
 }
 
 std::string error_envelope(std::string_view text) {
@@ -31,7 +49,8 @@ std::string error_envelope(std::string_view text) {
 }
 
 std::string envelope(const Reply& reply) {
-    return reply ? ok_envelope(reply.value()) : error_envelope(reply.error().text());
+    if (!reply) return error_envelope(reply.error().text());
+    return reply.visit_value([](const auto& value) { return ok_envelope(value); });
 }
 
 }  // namespace korvane::fw

@@ -2,6 +2,7 @@
 // {"ok":false,"error":"…"}, compact, with "ok" first.
 #pragma once
 
+#include <concepts>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -14,10 +15,20 @@ namespace korvane::fw {
 // message without the library's "[json.exception.…] " prefix, for example
 // "invalid UTF-8 byte at index 0: 0xFF".
 Result<std::string> dump_compact(const nlohmann::json& value);
+// The same for a declared record, keeping its member order. A template, so that a scalar
+// argument still means a free value.
+template <std::same_as<nlohmann::ordered_json> Record>
+Result<std::string> dump_compact(const Record& value);
+template <>
+Result<std::string> dump_compact(const nlohmann::ordered_json& value);
 
 // The envelope of a value; when the value cannot be written, the envelope of the writer's
 // error text instead.
 std::string ok_envelope(const nlohmann::json& value);
+template <std::same_as<nlohmann::ordered_json> Record>
+std::string ok_envelope(const Record& value);
+template <>
+std::string ok_envelope(const nlohmann::ordered_json& value);
 
 // The envelope of an error text. Bytes of the text that are not UTF-8 become U+FFFD, so an
 // operating-system message can never break the reply.

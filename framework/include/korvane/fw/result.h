@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -95,7 +96,50 @@ inline const char* json_kind_name(const nlohmann::json& value) {
     }
 }
 
-// What a command body answers: a JSON value (null for "nothing") or an error text.
-using Reply = Result<nlohmann::json>;
+// What a command body answers: a JSON value (null for "nothing") or an error text. A free
+// value (nlohmann::json) writes its object keys in byte order; a declared record
+// (nlohmann::ordered_json) keeps its members in the order they were added. Either kind is
+// moved in as it is, never converted.
+class [[nodiscard]] Reply {
+  public:
+    Reply(nlohmann::json value) : data_(std::in_place_index<0>, std::move(value)) {}
+    Reply(nlohmann::ordered_json value) : data_(std::in_place_index<1>, std::move(value)) {}
+    // Anything else a free JSON value is made of: null, a boolean, a number, a text.
+    template <class V>
+    requires(!std::is_same_v<std::remove_cvref_t<V>, nlohmann::json> &&
+             !std::is_same_v<std::remove_cvref_t<V>, nlohmann::ordered_json> &&
+             !std::is_same_v<std::remove_cvref_t<V>, Error> &&
+             !std::is_same_v<std::remove_cvref_t<V>, Reply> &&
+             std::is_constructible_v<nlohmann::json, V&&>) Reply(V&& value)
+        : Reply(nlohmann::json(std::forward<V>(value))) {}
+    Reply(Error error) : data_(std::in_place_index<2>, std::move(error)) {}
+    // The value or the error of a result.
+    Reply(Result<nlohmann::json> result)
+        : Reply(result ? Reply(std::move(result).value()) : Reply(std::move(result).error())) {}
+    Reply(Result<nlohmann::ordered_json> result)
+        : Reply(result ? Reply(std::move(result).value()) : Reply(std::move(result).error())) {}
+
+    bool ok() const { return data_.index() != 2; }
+    explicit operator bool() const { return ok(); }
+
+    // Precondition: !ok().
+    const Error& error() const& { return std::get<2>(data_); }
+    Error&& error() && { return std::get<2>(std::move(data_)); }
+
+    // Precondition: ok(). Calls `f` with the held nlohmann::json or nlohmann::ordered_json.
+    template <class F>
+    decltype(auto) visit_value(F&& f) const {
+        if (data_.index() == 1) return std::forward<F>(f)(std::get<1>(data_));
+        return std::forward<F>(f)(std::get<0>(data_));
+    }
+
+    // Precondition: ok(). The value as a free JSON value (object keys sorted).
+    nlohmann::json value() const {
+        return visit_value([](const auto& v) { return nlohmann::json(v); });
+    }
+
+  private:
+    std::variant<nlohmann::json, nlohmann::ordered_json, Error> data_;
+};
 
 }  // namespace korvane::fw
