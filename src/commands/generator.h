@@ -13,7 +13,7 @@
 
 namespace korvane {
 
-// Fails with "not_implemented: generate_password" until its body is written.
+// A password of `length` characters (at most 4096). Fails with "password_length_too_large".
 fw::Reply generate_password(std::uint64_t length, bool include_uppercase, bool include_numbers,
                             bool include_symbols);
 

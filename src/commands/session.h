@@ -13,28 +13,34 @@
 
 namespace korvane {
 
-// Fails with "not_implemented: check_setup_status" until its body is written.
+// Reloads the state (closing any session) and answers {"success":true,"isInitialized":…}.
+// Fails with the state load's texts.
 fw::Reply check_setup_status(const fw::AppHandle& app, AppState& state);
 
-// Fails with "not_implemented: setup_master_password" until its body is written.
+// Makes the first master password and opens the session: {"success":true,
+// "message":"setup_success"}. Fails with "master_password_already_set" or the set-up's texts.
 fw::Reply setup_master_password(std::string password, const fw::AppHandle& app, AppState& state);
 
-// Fails with "not_implemented: verify_master_password" until its body is written.
+// Reloads the state, then answers true (session opened) or false. Fails with the state
+// load's texts, "master_password_not_set" or "verification_failed: {}".
 fw::Reply verify_master_password(std::string password, const fw::AppHandle& app, AppState& state);
 
-// Fails with "not_implemented: logout" until its body is written.
+// Closes the session; answers null.
 fw::Reply logout(AppState& state);
 
-// Fails with "not_implemented: generate_mfa_secret" until its body is written.
+// A new one-time-code secret: 32 Base32 characters.
 fw::Reply generate_mfa_secret();
 
-// Fails with "not_implemented: verify_mfa_token" until its body is written.
+// True when `token` is the code of the previous, current or next step. Fails with
+// "decode_secret_failed: {}".
 fw::Reply verify_mfa_token(std::string secret, std::string token);
 
-// Fails with "not_implemented: generate_totp" until its body is written.
+// {"success":true,"totp":…} with the code of the current step. Fails with
+// "decode_secret_failed: {}".
 fw::Reply generate_totp(std::string secret);
 
-// Fails with "not_implemented: generate_next_totp" until its body is written.
+// {"success":true,"totp":…} with the code of the next step. Fails with
+// "decode_secret_failed: {}".
 fw::Reply generate_next_totp(std::string secret);
 
 }  // namespace korvane

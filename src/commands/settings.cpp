@@ -1,17 +1,29 @@
 #include "commands/settings.h"
 
-#include "commands/common.h"
+#include <utility>
+
+#include "service/settings.h"
 
 namespace korvane {
 
-fw::Reply get_settings(AppState&) { return not_implemented("get_settings"); }
+namespace {
 
-fw::Reply update_setting(std::string, nlohmann::json, const fw::AppHandle&, AppState&) {
-    return not_implemented("update_setting");
+fw::Reply settings_reply(fw::Result<AppSettings> settings) {
+    if (!settings) return std::move(settings).error();
+    return settings_response(*settings);
 }
 
-fw::Reply reset_settings(const fw::AppHandle&, AppState&) {
-    return not_implemented("reset_settings");
+}  // namespace
+
+fw::Reply get_settings(AppState& state) { return settings_response(get_settings_snapshot(state)); }
+
+fw::Reply update_setting(std::string key, nlohmann::json value, const fw::AppHandle& app,
+                         AppState& state) {
+    return settings_reply(update_settings_section(app, state, key, std::move(value)));
+}
+
+fw::Reply reset_settings(const fw::AppHandle& app, AppState& state) {
+    return settings_reply(reset_settings_to_default(app, state));
 }
 
 }  // namespace korvane

@@ -13,14 +13,16 @@
 
 namespace korvane {
 
-// Fails with "not_implemented: get_settings" until its body is written.
+// {"success":true,"settings":…} with the settings held. Never fails.
 fw::Reply get_settings(AppState& state);
 
-// Fails with "not_implemented: update_setting" until its body is written.
+// Replaces the section `key` with `value`, writes "settings.json", answers the whole
+// settings. Fails with "apply_setting_failed: {}" or the settings file's texts.
 fw::Reply update_setting(std::string key, nlohmann::json value, const fw::AppHandle& app,
                          AppState& state);
 
-// Fails with "not_implemented: reset_settings" until its body is written.
+// Writes and holds the default settings and answers them. Fails with the settings file's
+// texts.
 fw::Reply reset_settings(const fw::AppHandle& app, AppState& state);
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dao/settings.h"
+#include "dao/storage.h"
 #include "util/json_pull.h"
 
 namespace korvane {
@@ -142,6 +143,15 @@ fw::Result<AppSettings> read_in(JsonPull& in) {
     return read_record(in, "AppSettings", kFields, default_settings(), false);
 }
 
+template <class Section>
+fw::Result<void> replace_section(Section& section, nlohmann::json&& value,
+                                 std::string_view failure_key) {
+    auto read = section_from_value<Section>(std::move(value));
+    if (!read) return fw::Error(std::string(failure_key) + ": " + read.error().text());
+    section = std::move(*read);
+    return {};
+}
+
 }  // namespace
 
 template <class T>
@@ -180,12 +190,72 @@ fw::Result<AppSettings> load_settings(const fw::AppHandle& app) {
 }
 
 fw::Result<AppSettings> reset_settings_to_default(const fw::AppHandle& app, AppState& state) {
+    auto folder = lock_data_folder();
     AppSettings defaults = default_settings();
     if (auto written = write_settings_file(app, defaults); !written) {
         return std::move(written).error();
     }
     state.settings.set(defaults);
     return defaults;
+}
+
+template <class Section>
+fw::Result<Section> section_from_value(nlohmann::json&& value) {
+    // A parsed value never holds invalid UTF-8, and its compact text lists object keys in
+    // byte order, which is the order in which the fields are read.
+    const std::string text = value.dump();
+    value = nullptr;
+    JsonPull in(text, false);
+    in.count_surplus_elements();
+    return read_in<Section>(in);
+}
+
+template fw::Result<AutoLockSettings> section_from_value(nlohmann::json&&);
+template fw::Result<PasswordGeneratorSettings> section_from_value(nlohmann::json&&);
+template fw::Result<UiSettings> section_from_value(nlohmann::json&&);
+template fw::Result<PaginationSettings> section_from_value(nlohmann::json&&);
+template fw::Result<MfaSettings> section_from_value(nlohmann::json&&);
+template fw::Result<ImportExportSettings> section_from_value(nlohmann::json&&);
+
+AppSettings get_settings_snapshot(AppState& state) { return state.settings.get(); }
+
+fw::Result<void> apply_setting_update(AppSettings& settings, std::string_view key,
+                                      nlohmann::json&& value) {
+    if (key == "ui") return replace_section(settings.ui, std::move(value), "invalid_ui_format");
+    if (key == "mfa") return replace_section(settings.mfa, std::move(value), "invalid_mfa_format");
+    if (key == "autoLock") {
+        return replace_section(settings.autoLock, std::move(value), "invalid_autoLock_format");
+    }
+    if (key == "importExport") {
+        return replace_section(settings.importExport, std::move(value),
+                               "invalid_importExport_format");
+    }
+    if (key == "passwordGenerator") {
+        return replace_section(settings.passwordGenerator, std::move(value),
+                               "invalid_passwordGenerator_format");
+    }
+    return fw::Error("unsupported_setting_item: " + std::string(key));
+}
+
+fw::Result<AppSettings> update_settings_section(const fw::AppHandle& app, AppState& state,
+                                                std::string_view key, nlohmann::json&& value) {
+    auto folder = lock_data_folder();
+    AppSettings settings = get_settings_snapshot(state);
+    if (auto applied = apply_setting_update(settings, key, std::move(value)); !applied) {
+        return fw::Error("apply_setting_failed: " + applied.error().text());
+    }
+    if (auto written = write_settings_file(app, settings); !written) {
+        return std::move(written).error();
+    }
+    state.settings.set(settings);
+    return settings;
+}
+
+nlohmann::ordered_json settings_response(const AppSettings& settings) {
+    nlohmann::ordered_json reply;
+    reply["success"] = true;
+    reply["settings"] = to_json(settings);
+    return reply;
 }
 
 }  // namespace korvane

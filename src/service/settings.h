@@ -1,7 +1,9 @@
 // The settings record read from JSON text, loaded from "settings.json" and reset to its
-// defaults.
+// defaults; and the settings commands' work: one section read from a JSON value replaces its
+// section, with AppState and "settings.json" kept equal.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "korvane/fw/app.h"
@@ -31,7 +33,37 @@ fw::Result<AppSettings> parse_app_settings(std::string_view text);
 fw::Result<AppSettings> load_settings(const fw::AppHandle& app);
 
 // Writes the defaults to "settings.json", then puts them into state.settings and returns
-// them. On failure (the texts of write_settings_file) the state keeps its settings.
+// them, under the data-folder lock. On failure (the texts of write_settings_file) the state
+// keeps its settings.
 fw::Result<AppSettings> reset_settings_to_default(const fw::AppHandle& app, AppState& state);
+
+// Reads one section from a JSON value by the rules of read_settings_record (the value holds
+// each key once and visits its keys in byte order, so the first failing field in that order
+// is reported). Messages carry no position, and an array longer than the section's fields
+// fails with "invalid length {n}, expected fewer elements in array". Consumes the value.
+template <class Section>
+[[nodiscard]] fw::Result<Section> section_from_value(nlohmann::json&& value);
+
+// A copy of the settings held in `state`. Never fails.
+AppSettings get_settings_snapshot(AppState& state);
+
+// Replaces the section named `key` ("ui", "mfa", "autoLock", "importExport" or
+// "passwordGenerator", exact case) of the caller's `settings` with the record read from
+// `value`; the other sections stay. Fails with "unsupported_setting_item: {key}" or
+// "invalid_{key}_format: {reader's message}", leaving `settings` unchanged.
+[[nodiscard]] fw::Result<void> apply_setting_update(AppSettings& settings, std::string_view key,
+                                                    nlohmann::json&& value);
+
+// Replaces one section of the held settings: the whole record is written to "settings.json"
+// first and only then stored in `state`. Holds the data-folder lock throughout, so concurrent
+// changes never lose one another and the file always equals what `state` holds. Fails with
+// "apply_setting_failed: {}" around apply_setting_update's text (nothing written), or the
+// texts of write_settings_file unchanged (state kept).
+[[nodiscard]] fw::Result<AppSettings> update_settings_section(const fw::AppHandle& app,
+                                                              AppState& state, std::string_view key,
+                                                              nlohmann::json&& value);
+
+// {"success":true,"settings":{...}} with the settings in their reply form.
+nlohmann::ordered_json settings_response(const AppSettings& settings);
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -317,6 +318,47 @@ fw::Result<bool> verify_password(std::string_view password, std::string_view phc
                     salt->size(), computed.data(), computed.size(), nullptr, 0, type, version);
     if (rc != ARGON2_OK) return false;
     return CRYPTO_memcmp(computed.data(), stored.data(), stored.size()) == 0;
+}
+
+std::string password_charset(bool include_uppercase, bool include_numbers, bool include_symbols) {
+    std::string charset(kPasswordLowercase);
+    if (include_uppercase) charset += kPasswordUppercase;
+    if (include_numbers) charset += kPasswordDigits;
+    if (include_symbols) charset += kPasswordSymbols;
+    return charset;
+}
+
+fw::Result<void> append_random_chars(std::string_view charset, std::uint64_t count,
+                                     RandomWords& rng, std::string& out) {
+    __extension__ typedef unsigned __int128 Wide;
+    const std::uint64_t n = charset.size();
+    // n << countl_zero(n) is a multiple of n no larger than 2^64, so every index owns exactly
+    // 2^countl_zero(n) of the accepted words.
+    const std::uint64_t zone = n << std::countl_zero(n);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        for (;;) {
+            auto x = rng.next_u64();
+            if (!x) return std::move(x).error();
+            const Wide product = static_cast<Wide>(*x) * n;
+            if (static_cast<std::uint64_t>(product) < zone) {
+                out.push_back(charset[static_cast<std::size_t>(product >> 64)]);
+                break;
+            }
+        }
+    }
+    return {};
+}
+
+fw::Result<std::string> generate_password_chars(std::uint64_t length, bool include_uppercase,
+                                                bool include_numbers, bool include_symbols) {
+    if (length > kMaxPasswordLength) return fw::Error("password_length_too_large");
+    const std::string charset =
+        password_charset(include_uppercase, include_numbers, include_symbols);
+    std::string password;
+    password.reserve(static_cast<std::size_t>(length));
+    auto appended = append_random_chars(charset, length, thread_rng(), password);
+    if (!appended) return std::move(appended).error();
+    return password;
 }
 
 }  // namespace korvane

@@ -1,12 +1,15 @@
 // The vault cipher (Argon2id key + AES-256-GCM) and the master-password hash (Argon2id PHC
-// string). Stateless; every call runs one full key derivation; safe on any thread.
+// string), stateless, each call running one full key derivation, safe on any thread; and the
+// password generator's character picking.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "korvane/fw/result.h"
+#include "util/chacha.h"
 
 namespace korvane {
 
@@ -47,5 +50,33 @@ fw::Result<std::string> hash_password(std::string_view password);
 // (m 1 GiB, t 64, p 64), gives false. Fails with "解析哈希失败: {}" only when `phc` is not
 // a PHC string.
 fw::Result<bool> verify_password(std::string_view password, std::string_view phc);
+
+// Character classes of generated passwords, joined in this order.
+inline constexpr std::string_view kPasswordLowercase = "abcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view kPasswordUppercase = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+inline constexpr std::string_view kPasswordDigits = "0123456789";
+inline constexpr std::string_view kPasswordSymbols = "!@#$%^&*()-_=+[]{}|;:,.<>?";
+
+// The longest password generate_password_chars makes.
+inline constexpr std::uint64_t kMaxPasswordLength = 4096;
+
+// The character list: lower-case letters always, then upper-case letters, digits and symbols
+// as switched on.
+std::string password_charset(bool include_uppercase, bool include_numbers, bool include_symbols);
+
+// Appends `count` characters of `charset` to `out`, each drawn independently and uniformly from
+// `rng`: a 64-bit word times the list size is rejected while the low half of the product falls
+// outside the zone that every index covers equally, so there is no modulo bias. `charset` must
+// not be empty. Fails only with the generator's error text.
+[[nodiscard]] fw::Result<void> append_random_chars(std::string_view charset, std::uint64_t count,
+                                                   RandomWords& rng, std::string& out);
+
+// A password of `length` characters from password_charset, drawn with the calling thread's
+// generator. Fails with "password_length_too_large" above kMaxPasswordLength, or with the
+// random source's error text.
+[[nodiscard]] fw::Result<std::string> generate_password_chars(std::uint64_t length,
+                                                              bool include_uppercase,
+                                                              bool include_numbers,
+                                                              bool include_symbols);
 
 }  // namespace korvane

@@ -310,6 +310,19 @@ fw::Result<std::optional<std::string>> JsonPull::next_key() {
     return std::optional<std::string>(std::move(*key));
 }
 
+fw::Error JsonPull::surplus_elements(std::size_t fields) {
+    if (!count_surplus_) return error("trailing characters");
+    std::size_t length = fields;
+    for (;;) {
+        if (auto skipped = skip_value(); !skipped) return std::move(skipped).error();
+        ++length;
+        auto more = next_element();
+        if (!more) return std::move(more).error();
+        if (!*more) break;
+    }
+    return error("invalid length " + std::to_string(length) + ", expected fewer elements in array");
+}
+
 fw::Result<void> JsonPull::skip_value() {
     auto kind = peek();
     if (!kind) return std::move(kind).error();

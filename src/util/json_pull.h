@@ -51,6 +51,14 @@ class JsonPull {
     // Only white space may remain ("trailing characters").
     fw::Result<void> finish();
 
+    // Reading a value that was parsed already (and written out again) rather than a file:
+    // a record array longer than its field list then fails with
+    // "invalid length {n}, expected fewer elements in array" instead of "trailing characters".
+    void count_surplus_elements() { count_surplus_ = true; }
+    // The failure of a record array holding more than `fields` elements, called with the
+    // reader at the first surplus element.
+    fw::Error surplus_elements(std::size_t fields);
+
     // "{message} at line {} column {}" for the place reading has reached (the message alone
     // without positions).
     fw::Error error(std::string_view message) const;
@@ -66,6 +74,7 @@ class JsonPull {
 
     std::string_view text_;
     bool with_position_;
+    bool count_surplus_ = false;
     std::size_t pos_ = 0;
     std::size_t depth_ = 0;
     // Per open container whether it has had an element yet; bits beyond 128 are never
@@ -104,7 +113,8 @@ struct RecordField {
 // "missing field `{}`") or from an array of its values in declaration order. A shorter
 // array keeps the remaining fields of `record` unless `short_array_fails`, which gives
 // "invalid length {n}, expected struct {name} with {N} elements"; a longer one fails with
-// "trailing characters". Any other value: "invalid type: {found}, expected struct {name}".
+// "trailing characters" (see JsonPull::count_surplus_elements). Any other value:
+// "invalid type: {found}, expected struct {name}".
 template <class R, std::size_t N>
 fw::Result<R> read_record(JsonPull& in, std::string_view name,
                           const std::array<RecordField<R>, N>& fields, R record,
@@ -149,7 +159,7 @@ fw::Result<R> read_record(JsonPull& in, std::string_view name,
         }
         auto more = in.next_element();
         if (!more) return std::move(more).error();
-        if (*more) return in.error("trailing characters");
+        if (*more) return in.surplus_elements(N);
         return record;
     }
     return type_error(in, "struct " + std::string(name));
