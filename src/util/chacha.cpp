@@ -2,7 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include <cstring>
 #include <utility>
 
 #include "util/random.h"
