@@ -41,6 +41,8 @@ test('the forgotten-password road archives the vault and starts a new one', { sk
   await setUpThroughPage(page, SECOND);
   await page.getByRole('button', { name: 'Logout' }).click();
   await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
+  // The archived list arrives with its own command after the login screen shows.
+  await archivedList(page).waitFor();
   assert.equal(await archivedList(page).count(), 1);
   assert.deepEqual(problems, []);
   await context.close();
