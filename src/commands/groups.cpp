@@ -10,7 +10,7 @@ namespace korvane {
 fw::Reply get_groups(const fw::AppHandle& app) {
     auto groups = list_groups(app);
     if (!groups) return std::move(groups).error();
-    return nlohmann::json(to_json(*groups));
+    return to_json(*groups);
 }
 
 fw::Reply add_group(std::string name, std::string color, std::string icon, std::string icon_color,
@@ -18,7 +18,7 @@ fw::Reply add_group(std::string name, std::string color, std::string icon, std::
     auto group = append_group(app, std::move(name), std::move(color), std::move(icon),
                               std::move(icon_color));
     if (!group) return std::move(group).error();
-    return nlohmann::json(to_json(*group));
+    return to_json(*group);
 }
 
 fw::Reply update_group(std::string id, std::string name, std::string color, std::string icon,
@@ -26,7 +26,7 @@ fw::Reply update_group(std::string id, std::string name, std::string color, std:
     auto group = change_group(app, id, std::move(name), std::move(color), std::move(icon),
                               std::move(icon_color));
     if (!group) return std::move(group).error();
-    return nlohmann::json(to_json(*group));
+    return to_json(*group);
 }
 
 fw::Reply delete_group(std::string id, const fw::AppHandle& app) {
