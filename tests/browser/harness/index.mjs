@@ -47,7 +47,9 @@ export function makeTempHome() {
 }
 
 // Starts `korvane-test-bridge` on the home's data folder and waits for its one line.
-export async function startBridge(home, { locale = 'en-US', assets } = {}) {
+// KORVANE_TEST_ASSETS serves a page build folder (e.g. ui/dist) in place of the embedded
+// page, so page work can be tried without rebuilding the host.
+export async function startBridge(home, { locale = 'en-US', assets = process.env.KORVANE_TEST_ASSETS } = {}) {
   const args = ['--data-dir', home.dataDir, '--locale', locale];
   if (assets) args.push('--assets', assets);
   const child = spawn(bridgeExecutable(), args, {
