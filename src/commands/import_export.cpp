@@ -10,13 +10,30 @@
 namespace korvane {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+// {"success": true, "message": message, count_key: count}, members in that order.
+ordered_json counted_reply(const char* message, const char* count_key, std::uint64_t count) {
+    ordered_json reply = ordered_json::object();
+    reply["success"] = true;
+    reply["message"] = message;
+    reply[count_key] = count;
+    return reply;
+}
+
+}  // namespace
 
 fw::Reply create_backup(std::string backup_password, std::string master_password,
                         const fw::AppHandle& app, AppState& state) {
     fw::Result<BackupFile> backup =
         create_backup_file(app, state, backup_password, master_password);
     if (!backup) return std::move(backup).error();
-    return json{{"success", true}, {"backupData", to_json(*backup)}};
+    ordered_json reply = ordered_json::object();
+    reply["success"] = true;
+    reply["backupData"] = to_json(*backup);
+    return reply;
 }
 
 fw::Reply restore_backup(BackupFile backup_data, std::string backup_password,
@@ -24,7 +41,7 @@ fw::Reply restore_backup(BackupFile backup_data, std::string backup_password,
     fw::Result<std::uint64_t> count =
         restore_backup_file(app, state, backup_data, backup_password, master_password);
     if (!count) return std::move(count).error();
-    return json{{"success", true}, {"message", "restore_success"}, {"restoredCount", *count}};
+    return counted_reply("restore_success", "restoredCount", *count);
 }
 
 fw::Reply export_data(json passwords, std::string format) {
@@ -42,7 +59,7 @@ fw::Reply analyze_import_data(json passwords, std::string master_password, const
     fw::Result<ImportAnalysis> analysis =
         analyze_import(app, state, std::move(passwords.get_ref<json::array_t&>()), master_password);
     if (!analysis) return std::move(analysis).error();
-    json reply = json::object();
+    ordered_json reply = ordered_json::object();
     reply["success"] = true;
     reply["requiresPreview"] = !analysis->conflicts.empty();
     reply["analysis"] = analysis_to_json(std::move(*analysis));
@@ -55,7 +72,7 @@ fw::Reply process_import_with_resolution(json passwords, ImportResolution resolu
     fw::Result<std::uint64_t> count = import_with_resolution(
         app, state, std::move(passwords.get_ref<json::array_t&>()), resolution, master_password);
     if (!count) return std::move(count).error();
-    return json{{"success", true}, {"message", "import_completed"}, {"importedCount", *count}};
+    return counted_reply("import_completed", "importedCount", *count);
 }
 
 }  // namespace korvane

@@ -14,25 +14,29 @@
 
 namespace korvane {
 
-// Fails with "not_implemented: create_backup" until its body is written.
+// {"success":true,"backupData":{version, timestamp, payload, encrypted, iv, salt}}, members in
+// that order (create_backup_file). Fails with that function's texts.
 fw::Reply create_backup(std::string backup_password, std::string master_password,
                         const fw::AppHandle& app, AppState& state);
 
-// Fails with "not_implemented: restore_backup" until its body is written.
+// {"success":true,"message":"restore_success","restoredCount":n}, in that order
+// (restore_backup_file). Fails with that function's texts.
 fw::Reply restore_backup(BackupFile backup_data, std::string backup_password,
                          std::string master_password, const fw::AppHandle& app, AppState& state);
 
-// Fails with "not_implemented: export_data" until its body is written.
+// The indented export text as a JSON string (export_entries_text).
 fw::Reply export_data(nlohmann::json passwords, std::string format);
 
-// Fails with "not_implemented: import_data" until its body is written.
+// The parsed list (import_entries_text).
 fw::Reply import_data(std::string data, std::string format);
 
-// Fails with "not_implemented: analyze_import_data" until its body is written.
+// {"success":true,"requiresPreview":…,"analysis":analysis_to_json(…)}, in that order
+// (analyze_import). Fails with that function's texts.
 fw::Reply analyze_import_data(nlohmann::json passwords, std::string master_password,
                               const fw::AppHandle& app, AppState& state);
 
-// Fails with "not_implemented: process_import_with_resolution" until its body is written.
+// {"success":true,"message":"import_completed","importedCount":n}, in that order
+// (import_with_resolution). Fails with that function's texts.
 fw::Reply process_import_with_resolution(nlohmann::json passwords, ImportResolution resolution,
                                          std::string master_password, const fw::AppHandle& app,
                                          AppState& state);

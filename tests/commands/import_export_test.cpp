@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,87 @@ TEST_F(ImportExportCommands, BackupRestoresAfterRestartAndUnderAnotherMasterPass
     reply = restore(second, kBackupPassword, "other master");
     ASSERT_EQ(reply["ok"], true) << reply.dump();
     EXPECT_EQ(stored("other master"), kEntries);
+}
+
+// The member names of the object at `pointer` in the reply value, in the order they were sent.
+std::vector<std::string> keys_at(const nlohmann::ordered_json& value, const std::string& pointer) {
+    std::vector<std::string> keys;
+    for (const auto& member : value.at(nlohmann::ordered_json::json_pointer(pointer)).items()) {
+        keys.push_back(member.key());
+    }
+    return keys;
+}
+
+TEST_F(ImportExportCommands, RepliesSendTheirRecordsInDeclaredOrderAndEntriesAsStored) {
+    open_vault(kMaster, kEntries);
+    const json document = backup_of(kBackupPassword);
+    // One incoming entry meets the identity of "a1", the other is new.
+    const json incoming = json::parse(R"([
+        {"website":"example.com","username":"alice","updatedAt":"2025-01-01T10:00:00+00:00",
+         "password":"newer","id":"i1","type":"password","dataType":"password",
+         "createdAt":"2025-01-01T10:00:00+00:00"},
+        {"website":"new.example","id":"i2"}])");
+    const std::vector<std::string> stored_a1 = {"createdAt", "dataType", "groupId",
+                                                "id",        "password", "type",
+                                                "updatedAt", "username", "website"};
+    const std::vector<std::string> incoming_i1 = {"createdAt", "dataType",  "id",       "password",
+                                                  "type",      "updatedAt", "username", "website"};
+    struct Record {
+        const char* pointer;
+        std::vector<std::string> keys;
+    };
+    struct Case {
+        const char* cmd;
+        json args;
+        std::vector<Record> records;
+    };
+    const Case cases[] = {
+        {"create_backup",
+         {{"backupPassword", kBackupPassword}, {"masterPassword", kMaster}},
+         {{"", {"success", "backupData"}},
+          {"/backupData", {"version", "timestamp", "payload", "encrypted", "iv", "salt"}}}},
+        {"analyze_import_data",
+         {{"passwords", incoming}, {"masterPassword", kMaster}},
+         {{"", {"success", "requiresPreview", "analysis"}},
+          {"/analysis", {"total", "new", "conflicts", "existing"}},
+          {"/analysis/conflicts/0", {"key", "imported", "existing"}},
+          {"/analysis/conflicts/0/imported", incoming_i1},
+          {"/analysis/conflicts/0/existing", stored_a1},
+          {"/analysis/existing/0", stored_a1},
+          {"/analysis/new/0", {"createdAt", "dataType", "id", "type", "updatedAt", "website"}}}},
+        {"process_import_with_resolution",
+         {{"passwords", incoming},
+          {"resolution", {{"mode", "update"}, {"conflicts", json::object()}}},
+          {"masterPassword", kMaster}},
+         {{"", {"success", "message", "importedCount"}}}},
+        {"restore_backup",
+         {{"backupData", document},
+          {"backupPassword", kBackupPassword},
+          {"masterPassword", kMaster}},
+         {{"", {"success", "message", "restoredCount"}}}},
+    };
+    std::map<std::string, std::string> texts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        // The envelope text as the page receives it, read back without sorting its members.
+        texts[c.cmd] = call(c.cmd, c.args);
+        const auto envelope = nlohmann::ordered_json::parse(texts[c.cmd]);
+        ASSERT_EQ(envelope["ok"], true) << texts[c.cmd];
+        for (const Record& r : c.records) {
+            SCOPED_TRACE(r.pointer);
+            EXPECT_EQ(keys_at(envelope["value"], r.pointer), r.keys);
+        }
+    }
+    // The unused members of a backup document go out as null.
+    EXPECT_TRUE(texts["create_backup"].ends_with(R"(","encrypted":null,"iv":null,"salt":null}}})"))
+        << texts["create_backup"];
+    // "i1" is newer than "a1" and takes its place; "i2" is added.
+    EXPECT_EQ(
+        texts["process_import_with_resolution"],
+        R"({"ok":true,"value":{"success":true,"message":"import_completed","importedCount":3}})");
+    EXPECT_EQ(
+        texts["restore_backup"],
+        R"({"ok":true,"value":{"success":true,"message":"restore_success","restoredCount":2}})");
 }
 
 TEST_F(ImportExportCommands, EmptyVaultBacksUpAsEmptyListAndRestoringItEmptiesTheVault) {

@@ -9,6 +9,26 @@
 namespace korvane {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+// Entries are free objects: converted member by member they keep their stored (sorted) key
+// order. The source is freed at once, so the reply never holds two copies of the entries.
+ordered_json take_entry(json& entry) {
+    ordered_json copy(entry);
+    entry = json();
+    return copy;
+}
+
+ordered_json take_entries(std::vector<json>& entries) {
+    ordered_json list = ordered_json::array();
+    list.get_ref<ordered_json::array_t&>().reserve(entries.size());
+    for (json& entry : entries) list.push_back(take_entry(entry));
+    return list;
+}
+
+}  // namespace
 
 std::string entry_identity(const json& entry) {
     std::string identity = get_string_field(entry, "website").value_or("unknown");
@@ -40,20 +60,21 @@ ImportAnalysis analyze_entries(std::vector<json> stored, std::vector<json> incom
     return analysis;
 }
 
-json analysis_to_json(ImportAnalysis analysis) {
-    json conflicts = json::array();
+ordered_json analysis_to_json(ImportAnalysis analysis) {
+    ordered_json conflicts = ordered_json::array();
+    conflicts.get_ref<ordered_json::array_t&>().reserve(analysis.conflicts.size());
     for (ImportConflict& conflict : analysis.conflicts) {
-        json item = json::object();
+        ordered_json item = ordered_json::object();
         item["key"] = std::move(conflict.key);
-        item["imported"] = std::move(conflict.imported);
-        item["existing"] = std::move(conflict.existing);
+        item["imported"] = take_entry(conflict.imported);
+        item["existing"] = take_entry(conflict.existing);
         conflicts.push_back(std::move(item));
     }
-    json out = json::object();
+    ordered_json out = ordered_json::object();
     out["total"] = analysis.total;
-    out["new"] = json::array_t(std::move(analysis.fresh));
+    out["new"] = take_entries(analysis.fresh);
     out["conflicts"] = std::move(conflicts);
-    out["existing"] = json::array_t(std::move(analysis.existing));
+    out["existing"] = take_entries(analysis.existing);
     return out;
 }
 

@@ -37,7 +37,8 @@ struct ImportAnalysis {
                                              std::vector<nlohmann::json> incoming);
 
 // The analysis as the page reads it: {"total", "new", "conflicts", "existing"}, each conflict
-// as {"key", "imported", "existing"}. Takes the entries over without copying them.
-[[nodiscard]] nlohmann::json analysis_to_json(ImportAnalysis analysis);
+// as {"key", "imported", "existing"}, members in that order; every entry keeps its stored form
+// (keys sorted). Takes the analysis over and frees each entry once it is copied.
+[[nodiscard]] nlohmann::ordered_json analysis_to_json(ImportAnalysis analysis);
 
 }  // namespace korvane

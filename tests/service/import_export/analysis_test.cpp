@@ -98,12 +98,12 @@ TEST(ImportAnalysis, ReplyFormHoldsTheFourPartsAndEachConflictsThree) {
     ImportAnalysis analysis = analyze_entries(list(R"([{"website":"a","username":"x","id":"s1"}])"),
                                               list(R"([{"website":"a","username":"x","id":"i1"},
                                  {"website":"b","id":"i2"}])"));
-    EXPECT_EQ(analysis_to_json(std::move(analysis)), json::parse(R"({
-        "total": 2,
-        "new": [{"id":"i2","website":"b"}],
-        "conflicts": [{"key":"a|x","imported":{"id":"i1","username":"x","website":"a"},
-                       "existing":{"id":"s1","username":"x","website":"a"}}],
-        "existing": [{"id":"s1","username":"x","website":"a"}]})"));
+    // The records keep their declared member order; the entries inside keep their stored form.
+    EXPECT_EQ(analysis_to_json(std::move(analysis)).dump(),
+              R"({"total":2,"new":[{"id":"i2","website":"b"}],)"
+              R"("conflicts":[{"key":"a|x","imported":{"id":"i1","username":"x","website":"a"},)"
+              R"("existing":{"id":"s1","username":"x","website":"a"}}],)"
+              R"("existing":[{"id":"s1","username":"x","website":"a"}]})");
 }
 
 }  // namespace
