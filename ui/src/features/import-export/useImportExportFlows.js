@@ -1,0 +1,156 @@
+import { useCallback, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { FILE_TYPE, exportTarget, importFilter, withExtension } from './formats.js';
+import { pickSavePath } from './savePath.js';
+
+const UNREADABLE_BACKUP = '读取文件失败: 读取文件失败';
+
+function messageOf(error) {
+  if (typeof error === 'string') return error;
+  return error?.message ?? String(error);
+}
+
+function failure(message) {
+  return new Error(message ?? '');
+}
+
+// The entries a preview lists and the merge receives: the new ones, then the incoming side
+// of each conflict, all carrying the ids the analysis gave them.
+export function previewEntries(analysis) {
+  return [...(analysis?.new ?? []), ...(analysis?.conflicts ?? []).map((c) => c.imported)];
+}
+
+// The file flows that the application root runs for the import and export choosers:
+// picking files, the backup password prompt and the import preview. Every flow reports
+// with an alert. `onVaultChanged` reloads the entry list after an import or a restore.
+// `reset()` forgets everything pending (the vault was locked); a flow still waiting on the
+// host when that happens opens nothing afterwards.
+export function useImportExportFlows({ onVaultChanged }) {
+  const { t } = useTranslation();
+  const [backupImport, setBackupImport] = useState(null);
+  const [backupExport, setBackupExport] = useState(null);
+  const [promptOpen, setPromptOpen] = useState(false);
+  const [analysis, setAnalysis] = useState(null);
+  const [previewOpen, setPreviewOpen] = useState(false);
+  const generation = useRef(0);
+
+  const reset = useCallback(() => {
+    generation.current += 1;
+    setBackupImport(null);
+    setBackupExport(null);
+    setPromptOpen(false);
+    setAnalysis(null);
+    setPreviewOpen(false);
+  }, []);
+
+  const startImport = async (format) => {
+    const started = generation.current;
+    const current = () => generation.current === started;
+    try {
+      const filters = importFilter(format, t);
+      if (!filters) throw failure(t('errors.unsupportedFileType'));
+      const picked = await window.api.selectFile(filters);
+      if (!picked?.success) throw failure(picked?.message);
+      if (format === 'korvane') {
+        const text = await window.api.readFile(picked.filePath);
+        if (typeof text !== 'string') throw failure(UNREADABLE_BACKUP);
+        const backupData = JSON.parse(text);
+        if (!current()) return;
+        setBackupImport({ apiCall: 'importKorvaneBackup', backupData, filePath: picked.filePath, fileType: 'korvane' });
+        setPromptOpen(true);
+        return;
+      }
+      const answer = await window.api.importPasswords(picked.filePath, FILE_TYPE[format]);
+      if (!answer?.success) throw failure(answer?.message);
+      if (!current()) return;
+      if (answer.requiresPreview) {
+        setAnalysis(answer.analysis);
+        setPreviewOpen(true);
+        return;
+      }
+      const result = await window.api.processImportWithResolution(answer.analysis?.new ?? [], { mode: 'add', conflicts: {} });
+      if (!result?.success) throw failure(result?.message);
+      alert(`${t('common.importSuccess')} ${result.message}`);
+      await onVaultChanged();
+    } catch (e) {
+      alert(`${t('errors.importFailed')}: ${messageOf(e)}`);
+    }
+  };
+
+  const startExport = async (format) => {
+    const started = generation.current;
+    try {
+      const target = exportTarget(format, t);
+      if (!target) throw failure(t('errors.unsupportedFileType'));
+      const picked = await pickSavePath(target.filters, target.defaultName);
+      if (picked === null) return;
+      const filePath = withExtension(picked, target.extension);
+      if (format === 'korvane') {
+        if (generation.current !== started) return;
+        setBackupExport({ filePath, fileType: 'korvane' });
+        setPromptOpen(true);
+        return;
+      }
+      const answer = await window.api.exportPasswords(filePath, FILE_TYPE[format]);
+      if (!answer?.success) throw failure(answer?.message);
+      alert(`${t('common.exportSuccess')} ${answer.message}`);
+    } catch (e) {
+      alert(`${t('errors.exportFailed')}: ${messageOf(e)}`);
+    }
+  };
+
+  const closePrompt = () => {
+    setBackupImport(null);
+    setBackupExport(null);
+    setPromptOpen(false);
+  };
+
+  // The prompt hands over the password before it asks to close, so the pending request is
+  // taken from this render.
+  const confirmPrompt = async (password) => {
+    const restoring = backupImport;
+    const exporting = backupExport;
+    closePrompt();
+    try {
+      if (restoring) {
+        const answer = await window.api.importKorvaneBackup(restoring.backupData, password);
+        if (!answer?.success) throw failure(answer?.message);
+        alert(`${t('common.restoreSuccess')} ${answer.message}`);
+        await onVaultChanged();
+      } else if (exporting) {
+        const answer = await window.api.createBackup(password);
+        if (!answer?.success) throw failure(answer?.message);
+        const written = await window.api.writeFile(exporting.filePath, JSON.stringify(answer.backupData, null, 2));
+        if (written !== true) throw failure(t('errors.readFailed'));
+        alert(t('common.exportSuccess'));
+      }
+    } catch (e) {
+      alert(`${t('common.error')}: ${messageOf(e)}`);
+    }
+  };
+
+  const closePreview = () => {
+    setPreviewOpen(false);
+    setAnalysis(null);
+  };
+
+  const confirmPreview = async (resolution) => {
+    const entries = previewEntries(analysis);
+    closePreview();
+    const answer = await window.api.processImportWithResolution(entries, resolution);
+    if (answer?.success) {
+      alert(`${t('common.importSuccess')} ${answer.message}`);
+      await onVaultChanged();
+    } else {
+      alert(`${t('errors.importFailed')}: ${answer?.message ?? ''}`);
+    }
+  };
+
+  return {
+    startImport,
+    startExport,
+    reset,
+    prompt: { isOpen: promptOpen, restoring: backupImport !== null, onConfirm: confirmPrompt, onClose: closePrompt },
+    preview: { isOpen: previewOpen, analysis, onConfirm: confirmPreview, onClose: closePreview },
+  };
+}
