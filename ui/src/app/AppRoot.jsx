@@ -11,6 +11,7 @@ import { AddEntryForm } from '../features/vault/AddEntryForm.jsx';
 import { EditEntryForm } from '../features/vault/EditEntryForm.jsx';
 import { SettingsPage } from '../features/settings/SettingsPage.jsx';
 import { TransferPage } from '../features/transfer/TransferPage.jsx';
+import { ImportExportModals, useImportExportFlows } from '../features/import-export/index.js';
 import { Splash } from './Splash.jsx';
 import { DesktopHeader } from './DesktopHeader.jsx';
 import { MobileBottomNav } from './MobileBottomNav.jsx';
@@ -84,8 +85,12 @@ export function AppRoot() {
     loadEntries();
   }, [unlocked, loadEntries]);
 
+  const fileFlows = useImportExportFlows({ onVaultChanged: loadEntries });
+  const resetFileFlows = fileFlows.reset;
+
   // Locking forgets the master password and the entries, and closes everything that could
-  // still show a secret: the forms and the transfer page with its payload and capture.
+  // still show a secret: the forms, the import preview with the backup prompt, and the
+  // transfer page with its payload and capture.
   const lock = useCallback(async ({ sendLogout }) => {
     if (sendLogout) {
       try {
@@ -98,11 +103,12 @@ export function AppRoot() {
     setEntries([]);
     setAddFormOpen(false);
     setEditingEntry(null);
+    resetFileFlows();
     setTransferVisible(false);
     setTransferMounted(false);
     setUnlocked(false);
     setScreen('login');
-  }, []);
+  }, [resetFileFlows]);
 
   const autoLock = settings?.autoLock;
   useAutoLock({
@@ -180,8 +186,8 @@ export function AppRoot() {
             {screen === 'dashboard' && (
               <Dashboard
                 onAddPassword={() => setAddFormOpen(true)}
-                onImportPasswords={() => {}}
-                onExportPasswords={() => {}}
+                onImportPasswords={fileFlows.startImport}
+                onExportPasswords={fileFlows.startExport}
                 passwordCount={entries.length}
                 onShowCimbar={showTransfer}
               />
@@ -209,6 +215,9 @@ export function AppRoot() {
           <AddEntryForm onClose={() => setAddFormOpen(false)} onSave={saveNewEntry} />
         </ErrorBoundary>
       )}
+      <ErrorBoundary>
+        <ImportExportModals flows={fileFlows} />
+      </ErrorBoundary>
       {editingEntry && (
         <ErrorBoundary>
           <EditEntryForm password={editingEntry} onClose={() => setEditingEntry(null)} onSave={saveEditedEntry} />

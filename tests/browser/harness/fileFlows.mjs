@@ -1,0 +1,49 @@
+// Steps of the file import and export flows as a person takes them, with the native
+// dialogs answered through the test bridge.
+
+// Resolves to the text of the page's next alert, after pressing its OK button.
+export async function nextAlert(page, bridge) {
+  const request = await page.waitForRequest((r) => r.url().endsWith('/__ipc') && (r.postData() ?? '').includes('"plugin:dialog|message"'), {
+    timeout: 30000,
+  });
+  await bridge.answerDialog('message', true);
+  return JSON.parse(request.postData()).args.message;
+}
+
+export async function openDashboard(page) {
+  const tab = page.getByRole('tab', { name: /^(Dashboard|操作面板)$/ });
+  await tab.click();
+  await page.getByRole('tab', { name: /^(Dashboard|操作面板)$/, selected: true }).waitFor();
+}
+
+// Opens the chooser with its dashboard card's button and picks `format` (the format's
+// visible name). The button shows while the pointer rests on the card.
+export async function chooseFormat(page, { card, format }) {
+  await page.getByRole('button', { name: card, exact: true }).click();
+  const chooser = page.getByRole('dialog');
+  await chooser.getByRole('radio', { name: format }).click();
+  return chooser;
+}
+
+// Runs an import of the file at `path` as `format` and leaves the flow at its next step.
+export async function startImport(page, bridge, format, path) {
+  await openDashboard(page);
+  const chooser = await chooseFormat(page, { card: 'Import Data', format });
+  await bridge.answerDialog('open', path);
+  await chooser.getByRole('button', { name: 'Start Import' }).click();
+}
+
+export async function startExport(page, bridge, format, path) {
+  await openDashboard(page);
+  const chooser = await chooseFormat(page, { card: 'Create Backup', format });
+  await bridge.answerDialog('save', path);
+  await chooser.getByRole('button', { name: 'Start Export' }).click();
+}
+
+// The stored entries, keyed by "website|username", each as the fields named in `fields`.
+export async function vaultBy(bridge, masterPassword, fields = ['password']) {
+  const entries = await bridge.invoke('load_passwords', { masterPassword });
+  return Object.fromEntries(
+    entries.map((e) => [`${e.website}|${e.username}`, fields.length === 1 ? e[fields[0]] : Object.fromEntries(fields.map((f) => [f, e[f]]))]),
+  );
+}
