@@ -2,6 +2,7 @@ import { useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PathIcon } from '../../components/PathIcon.jsx';
 import { joinClasses } from '../../utils/joinClasses.js';
+import { DialogHeader } from './DialogHeader.jsx';
 import { FORMATS } from './formats.js';
 import { downloadTemplate } from './templateDownload.js';
 
@@ -34,20 +35,15 @@ export function ImportExportDialog({ isOpen, onClose, onImport, onExport, type =
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4">
       <div role="dialog" aria-modal="true" aria-labelledby={titleId} className="w-full max-w-lg rounded-2xl bg-white shadow-2xl animate-fade-in">
-        <div className="flex items-center gap-3 border-b border-gray-100 px-6 py-4">
-          <div className={joinClasses('rounded-xl p-2', look.tile)}>
-            <PathIcon path={look.icon} className={joinClasses('w-6 h-6', look.iconColour)} />
-          </div>
-          <div className="min-w-0 flex-1">
-            <h2 id={titleId} className="text-lg font-semibold text-gray-900">
-              {t(look.titleKey)}
-            </h2>
-            <p className="text-sm text-gray-500">{t(importing ? 'modals.importExport.importSubtitle' : 'modals.importExport.exportSubtitle')}</p>
-          </div>
-          <button type="button" onClick={onClose} aria-label={t('common.close')} className="rounded-full p-1 text-gray-400 hover:bg-gray-100">
-            <PathIcon path="System/close-line" className="w-5 h-5 text-gray-500" />
-          </button>
-        </div>
+        <DialogHeader
+          icon={look.icon}
+          tile={look.tile}
+          iconColour={look.iconColour}
+          titleId={titleId}
+          title={t(look.titleKey)}
+          subtitle={t(importing ? 'modals.importExport.importSubtitle' : 'modals.importExport.exportSubtitle')}
+          onClose={onClose}
+        />
 
         <div className="px-6 py-4">
           <p id={`${titleId}-prompt`} className="mb-3 text-sm font-medium text-gray-700">

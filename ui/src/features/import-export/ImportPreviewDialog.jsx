@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { PathIcon } from '../../components/PathIcon.jsx';
 import { joinClasses } from '../../utils/joinClasses.js';
 import { ConflictBlock } from './ConflictBlock.jsx';
+import { DialogHeader } from './DialogHeader.jsx';
 import { NewEntryRow } from './NewEntryRow.jsx';
 import { INITIAL_MODE, PREVIEW_MODES, decisionsForMode } from './previewRules.js';
 
@@ -49,23 +50,18 @@ export function ImportPreviewDialog({ isOpen, onClose, onConfirm, importData = [
         aria-labelledby={titleId}
         className="flex max-h-[85vh] w-full max-w-4xl flex-col overflow-hidden rounded-2xl bg-white shadow-2xl animate-fade-in"
       >
-        <div className="flex items-center gap-3 border-b border-gray-100 px-6 py-4">
-          <div className="rounded-xl bg-blue-100 p-2">
-            <PathIcon path="Document/file-list-3-fill" className="w-6 h-6 text-blue-600" />
-          </div>
-          <div className="min-w-0 flex-1">
-            <h2 id={titleId} className="text-lg font-semibold text-gray-900">
-              {t('modals.importPreview.title')}
-            </h2>
-            <p className="text-sm text-gray-500">
-              {t('modals.importPreview.countEntries', { count: importData.length })}
-              {conflicts.length > 0 && ` · ${t('modals.importPreview.conflictCount', { count: conflicts.length })}`}
-            </p>
-          </div>
-          <button type="button" onClick={() => onClose?.()} aria-label={t('common.close')} className="rounded-full p-1 text-gray-400 hover:bg-gray-100">
-            <PathIcon path="System/close-line" className="w-5 h-5 text-gray-500" />
-          </button>
-        </div>
+        <DialogHeader
+          icon="Document/file-list-3-fill"
+          tile="bg-blue-100"
+          iconColour="text-blue-600"
+          titleId={titleId}
+          title={t('modals.importPreview.title')}
+          subtitle={
+            t('modals.importPreview.countEntries', { count: importData.length }) +
+            (conflicts.length > 0 ? ` · ${t('modals.importPreview.conflictCount', { count: conflicts.length })}` : '')
+          }
+          onClose={onClose}
+        />
 
         <div role="group" className="flex flex-wrap gap-2 bg-gray-50 px-6 py-3">
           {PREVIEW_MODES.map((m) => {
