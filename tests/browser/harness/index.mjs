@@ -109,8 +109,9 @@ export async function startBridge(home, { locale = 'en-US', assets = process.env
 }
 
 // Playwright gives every launch a fresh temporary profile (its own user-data folder).
-export async function launchBrowser() {
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+// `extraArgs` come after the common flags (e.g. a fake camera, a pinned WebGL path).
+export async function launchBrowser(extraArgs = []) {
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: [...CHROMIUM_FLAGS, ...extraArgs] });
   return { browser, close: () => browser.close() };
 }
 
@@ -134,11 +135,12 @@ function storageSeed(entries) {
 }
 
 // Opens the page of `bridge` in a fresh context. `storage` carries local storage over from
-// an earlier run; `clock` installs a controllable clock before the page starts.
-export async function openPage(browser, bridge, { viewport = { width: 1200, height: 800 }, locale = 'en-US', storage, clock = false } = {}) {
+// an earlier run; `clock` installs a controllable clock before the page starts;
+// `initScripts` run before the page's own scripts (e.g. to watch a browser interface).
+export async function openPage(browser, bridge, { viewport = { width: 1200, height: 800 }, locale = 'en-US', storage, clock = false, initScripts = [] } = {}) {
   const context = await browser.newContext({ viewport, locale });
   if (storage) await context.addInitScript(storageSeed(storage));
-  for (const script of pageScripts(bridge.token)) await context.addInitScript(script);
+  for (const script of [...pageScripts(bridge.token), ...initScripts]) await context.addInitScript(script);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
@@ -173,7 +175,7 @@ export async function startWorld(options = {}) {
   const home = makeTempHome();
   let bridge = await startBridge(home, options);
   const missing = await unbuiltCommands(bridge, options.needs ?? []);
-  const { browser, close } = missing.length > 0 ? { browser: null, close: async () => {} } : await launchBrowser();
+  const { browser, close } = missing.length > 0 ? { browser: null, close: async () => {} } : await launchBrowser(options.browserArgs);
   return {
     home,
     // A reason to skip the file's tests while the core lacks commands they need, else false.

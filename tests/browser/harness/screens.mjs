@@ -7,13 +7,24 @@ export async function setUpThroughPage(page, password) {
   await page.getByRole('tab', { name: 'Dashboard', selected: true }).waitFor();
 }
 
-export async function logInThroughPage(page, password) {
-  await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
-  await page.getByLabel('Master Password', { exact: true }).fill(password);
-  await page.getByRole('button', { name: 'Unlock Vault' }).click();
-  await page.getByRole('tab', { name: 'Vault', selected: true }).waitFor();
+// `texts` are the login screen's visible names; the defaults are the English ones.
+export async function logInThroughPage(page, password, texts = {}) {
+  const { welcome = 'Welcome Back', field = 'Master Password', unlock = 'Unlock Vault', vault = 'Vault' } = texts;
+  await page.getByRole('heading', { name: welcome }).waitFor();
+  await page.getByLabel(field, { exact: true }).fill(password);
+  await page.getByRole('button', { name: unlock }).click();
+  await page.getByRole('tab', { name: vault, selected: true }).waitFor();
 }
 
 export function masterPasswordHeld(page) {
   return page.evaluate(() => window.__masterPassword);
+}
+
+// Opens the transfer overlay from the dashboard's card, then its receiving tab; the names
+// are the visible texts in the page's language.
+export async function openTransferReceiveTab(page, { dashboard = 'Dashboard', card = 'Start Transfer', receive = 'Receive' } = {}) {
+  await page.getByRole('tab', { name: dashboard }).click();
+  await page.getByRole('button', { name: card }).click();
+  await page.getByRole('tab', { name: receive }).click();
+  await page.getByRole('tab', { name: receive, selected: true }).waitFor();
 }

@@ -273,6 +273,9 @@ export function createApi({ host, inHost, win }) {
 
     readFile: (path) => withDefault('读取文件失败:', null, () => host.fs.readTextFile(path)),
 
+    // The whole file as bytes (a Uint8Array).
+    readBinaryFile: (path) => rethrown('读取二进制文件失败:', () => host.fs.readFile(path)),
+
     writeFile: (path, text) =>
       withDefault('写入文件失败:', false, async () => {
         await host.fs.writeTextFile(path, text);
