@@ -135,28 +135,22 @@ export function BarcodeDecoderView({ onDecoded, startWorker }) {
           {scanning ? <Square className="h-4 w-4" aria-hidden="true" /> : <Camera className="h-4 w-4" aria-hidden="true" />}
           {scanning ? t('cimbar.stop') : t('cimbar.openCamera')}
         </button>
-        {!scanning && (
-          <>
+        {!scanning &&
+          [
+            { label: t('cimbar.screenRecord'), Icon: Monitor, onClick: decoder.startScreen },
+            { label: t('cimbar.importFile'), Icon: FileVideo, onClick: decoder.startFile },
+          ].map(({ label, Icon, onClick }) => (
             <button
+              key={label}
               type="button"
-              onClick={decoder.startScreen}
+              onClick={onClick}
               disabled={loadingWorker}
               className={joinClasses(BUTTON, 'bg-gray-100 text-gray-800 hover:bg-gray-200')}
             >
-              <Monitor className="h-4 w-4" aria-hidden="true" />
-              {t('cimbar.screenRecord')}
+              <Icon className="h-4 w-4" aria-hidden="true" />
+              {label}
             </button>
-            <button
-              type="button"
-              onClick={decoder.startFile}
-              disabled={loadingWorker}
-              className={joinClasses(BUTTON, 'bg-gray-100 text-gray-800 hover:bg-gray-200')}
-            >
-              <FileVideo className="h-4 w-4" aria-hidden="true" />
-              {t('cimbar.importFile')}
-            </button>
-          </>
-        )}
+          ))}
       </div>
 
       {progress > 0 && (

@@ -307,7 +307,10 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker 
       }
     } catch (e) {
       console.error('Media file failed:', e);
-      if (session.current === mine) stopDecoding();
+      if (session.current === mine) {
+        stopDecoding();
+        setStatusText(NO_STATUS);
+      }
       return;
     }
     grab(mine);
@@ -343,7 +346,6 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker 
       workerGeneration.current += 1;
       URL.revokeObjectURL(objectUrl.current);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [spawnWorker]);
 
   return {
