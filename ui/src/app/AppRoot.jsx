@@ -11,7 +11,7 @@ import { AddEntryForm } from '../features/vault/AddEntryForm.jsx';
 import { EditEntryForm } from '../features/vault/EditEntryForm.jsx';
 import { SettingsPage } from '../features/settings/SettingsPage.jsx';
 import { TransferPage } from '../features/transfer/TransferPage.jsx';
-import { ImportExportModals, useImportExportFlows } from '../features/import-export/index.js';
+import { ImportExportModals, ImportPreviewDialog, useImportExportFlows } from '../features/import-export/index.js';
 import { Splash } from './Splash.jsx';
 import { DesktopHeader } from './DesktopHeader.jsx';
 import { MobileBottomNav } from './MobileBottomNav.jsx';
@@ -232,7 +232,13 @@ export function AppRoot() {
       >
         {transferMounted && (
           <ErrorBoundary>
-            <TransferPage passwords={entries} onRefresh={loadEntries} onClose={() => setTransferVisible(false)} visible={transferVisible} />
+            <TransferPage
+              passwords={entries}
+              onRefresh={loadEntries}
+              onClose={() => setTransferVisible(false)}
+              visible={transferVisible}
+              ImportPreview={ImportPreviewDialog}
+            />
           </ErrorBoundary>
         )}
       </div>

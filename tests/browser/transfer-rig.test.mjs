@@ -1,0 +1,191 @@
+// The whole road between two installations: a sending vault's 100 entries become barcode
+// frames, recorded as a WebM file and filmed as a camera video; a second installation
+// decodes both, unpacks them with the share password and imports them through the preview.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchBrowser, openPage, screenshot, startWorld } from './harness/index.mjs';
+import { logInThroughPage, openTransferReceiveTab } from './harness/screens.mjs';
+import { writeCameraY4m } from './harness/cameraVideo.mjs';
+
+const MASTER = 'rig master';
+const SHARE_PASSWORD = 'rig share 7';
+const ENTRY_COUNT = 100;
+const FPS = 12;
+const NEEDS = ['setup_master_password', 'add_password', 'load_passwords', 'prepare_cimbar_payload', 'prepare_cimbar_import', 'analyze_import_data', 'process_import_with_resolution'];
+const WEBGL = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+
+const sender = await startWorld({ needs: NEEDS, browserArgs: WEBGL });
+let receiver = null;
+let cameraBrowser = null;
+after(async () => {
+  await cameraBrowser?.close();
+  await receiver?.close();
+  await sender.close();
+});
+
+function entry(i) {
+  return {
+    website: `site-${i}.example.org`,
+    username: i % 7 === 0 ? `用户${i}` : `user${i}@example.org`,
+    password: `p@ss "${i}" \\ ${'x'.repeat(i % 13)}`,
+    notes: i % 5 === 0 ? `line one\nline "two", ${i}\n笔记` : '',
+    type: 'password',
+  };
+}
+
+// The stored entries as text, in id order: equal texts mean byte-equal entries.
+const storedText = (list) => JSON.stringify([...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)));
+
+// Drives the codec's encoder in the sending page: every frame of `passes` systematic passes,
+// recorded from the canvas as WebM at FPS and copied out as RGBA.
+async function renderFrames(page, payloadText, filename, passes) {
+  return page.evaluate(
+    async ({ payloadText, filename, passes, fps }) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 488;
+      canvas.height = 488;
+      document.body.appendChild(canvas);
+      canvas.getContext('webgl', { preserveDrawingBuffer: true, alpha: false });
+      await new Promise((resolve, reject) => {
+        window.Module = {
+          canvas,
+          locateFile: (p) => (p.endsWith('.wasm') ? '/wasm/cimbar.wasm' : '/wasm/' + p),
+          onRuntimeInitialized: resolve,
+        };
+        const script = document.createElement('script');
+        script.src = '/wasm/cimbar.js';
+        script.onerror = () => reject(new Error('codec script failed'));
+        document.head.appendChild(script);
+      });
+      const M = window.Module;
+      M._cimbare_configure(66, -1);
+      const name = new TextEncoder().encode(filename);
+      const namePtr = M._malloc(name.length);
+      M.HEAPU8.set(name, namePtr);
+      if (M._cimbare_init_encode(namePtr, name.length, -1) < 0) throw new Error('init_encode failed');
+      M._free(namePtr);
+      const bytes = new TextEncoder().encode(payloadText);
+      const chunk = M._cimbare_encode_bufsize();
+      const buf = M._malloc(chunk);
+      for (let at = 0; at < bytes.length; at += chunk) {
+        const slice = bytes.subarray(at, at + chunk);
+        M.HEAPU8.set(slice, buf);
+        if (M._cimbare_encode(buf, slice.length) < 0) throw new Error('encode failed');
+      }
+      const pass = M._cimbare_encode(buf, 0);
+      M._free(buf);
+      if (pass < 1) throw new Error('finishing the file failed');
+
+      const stream = canvas.captureStream(0);
+      const [track] = stream.getVideoTracks();
+      const recorder = new MediaRecorder(stream, { mimeType: 'video/webm;codecs=vp8', videoBitsPerSecond: 8_000_000 });
+      const chunks = [];
+      recorder.ondataavailable = (e) => e.data.size && chunks.push(e.data);
+      const stopped = new Promise((resolve) => (recorder.onstop = resolve));
+      recorder.start();
+      const copy = document.createElement('canvas');
+      const ctx = copy.getContext('2d', { willReadFrequently: true });
+      const frames = [];
+      const toBase64 = (u8) => {
+        let s = '';
+        for (let i = 0; i < u8.length; i += 0x8000) s += String.fromCharCode(...u8.subarray(i, i + 0x8000));
+        return btoa(s);
+      };
+      for (let i = 0; i < pass * passes; i += 1) {
+        if (M._cimbare_render() !== 0) throw new Error('render failed');
+        track.requestFrame();
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        ctx.drawImage(canvas, 0, 0);
+        frames.push({ width: copy.width, height: copy.height, rgba: toBase64(ctx.getImageData(0, 0, copy.width, copy.height).data) });
+        M._cimbare_next_frame();
+        await new Promise((r) => setTimeout(r, 1000 / fps));
+      }
+      recorder.stop();
+      await stopped;
+      const webm = new Uint8Array(await new Blob(chunks).arrayBuffer());
+      return { pass, frames, webm: toBase64(webm) };
+    },
+    { payloadText, filename, passes, fps: FPS },
+  );
+}
+
+// Counts the frames the page hands to the decoder worker.
+const COUNT_FRAMES = `(() => {
+  const send = Worker.prototype.postMessage;
+  window.__framesSent = 0;
+  Worker.prototype.postMessage = function (msg, ...rest) {
+    if (msg && msg.type === 'decode_frame') window.__framesSent += 1;
+    return send.call(this, msg, ...rest);
+  };
+})();`;
+
+// Receives through the decode tab with `start`, unpacks with the share password and
+// confirms the preview. Returns the frames sent and the seconds until the payload arrived.
+async function receive(page, start) {
+  await page.evaluate(() => (window.__framesSent = 0));
+  const began = Date.now();
+  await start();
+  await page.getByText('Data received').waitFor({ timeout: 90_000 });
+  const seconds = (Date.now() - began) / 1000;
+  const frames = await page.evaluate(() => window.__framesSent);
+  await page.getByLabel('Password Required').fill(SHARE_PASSWORD);
+  await page.getByRole('button', { name: 'Import', exact: true }).click();
+  await page.getByRole('button', { name: 'Confirm Import' }).click();
+  await page.getByText('Import successful!').first().waitFor();
+  return { frames, seconds };
+}
+
+test('100 entries travel through a recorded video and a filmed camera into another vault', { skip: sender.skip }, async () => {
+  await sender.bridge.invoke('setup_master_password', { password: MASTER });
+  for (let i = 0; i < ENTRY_COUNT; i += 1) await sender.bridge.invoke('add_password', { password: entry(i), masterPassword: MASTER });
+  const sent = await sender.bridge.invoke('load_passwords', { masterPassword: MASTER });
+  assert.equal(sent.length, ENTRY_COUNT);
+  const share = await sender.bridge.invoke('prepare_cimbar_payload', {
+    masterPassword: MASTER,
+    selectedIds: sent.map((e) => e.id),
+    sharePassword: SHARE_PASSWORD,
+  });
+  assert.equal(share.meta.sharePasswordSet, true);
+
+  const { page: sendPage, context: sendContext } = await openPage(sender.browser, sender.bridge);
+  const rendered = await renderFrames(sendPage, JSON.stringify(share), `vault-${Date.now()}.korvane`, 3);
+  await sendContext.close();
+  const frames = rendered.frames.map((f) => ({ width: f.width, height: f.height, rgba: Buffer.from(f.rgba, 'base64') }));
+  const webmPath = join(sender.home.root, 'transfer.webm');
+  writeFileSync(webmPath, Buffer.from(rendered.webm, 'base64'));
+  const y4mPath = join(sender.home.root, 'camera.y4m');
+  writeCameraY4m(y4mPath, frames);
+  console.log(`payload ${JSON.stringify(share).length} bytes; one pass ${rendered.pass} frames; ${frames.length} frames recorded`);
+
+  receiver = await startWorld({ needs: NEEDS });
+  await receiver.bridge.invoke('setup_master_password', { password: MASTER });
+  cameraBrowser = await launchBrowser([
+    '--use-fake-ui-for-media-stream',
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-video-capture=${y4mPath}`,
+  ]);
+  const { page, context, problems } = await openPage(cameraBrowser.browser, receiver.bridge);
+  await page.addInitScript(COUNT_FRAMES);
+  await page.reload();
+  await logInThroughPage(page, MASTER);
+  await openTransferReceiveTab(page);
+
+  await receiver.bridge.answerDialog('open', webmPath);
+  const fileRoad = await receive(page, () => page.getByRole('button', { name: 'Import file' }).click());
+  console.log(`file road: ${fileRoad.frames} frames, ${fileRoad.seconds.toFixed(1)} s`);
+  const afterFile = await receiver.bridge.invoke('load_passwords', { masterPassword: MASTER });
+  assert.equal(storedText(afterFile), storedText(sent));
+
+  await page.getByRole('button', { name: 'Reset' }).click();
+  const cameraRoad = await receive(page, () => page.getByRole('button', { name: 'Open camera' }).click());
+  console.log(`camera road: ${cameraRoad.frames} frames, ${cameraRoad.seconds.toFixed(1)} s`);
+  await screenshot(page, 'transfer-rig-received');
+  const afterCamera = await receiver.bridge.invoke('load_passwords', { masterPassword: MASTER });
+  assert.equal(storedText(afterCamera), storedText(sent));
+
+  assert.deepEqual(problems, []);
+  await context.close();
+});
