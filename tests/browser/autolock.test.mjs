@@ -30,8 +30,9 @@ test('the vault locks itself after the idle time; activity puts it off', { skip:
   assert.ok(timeout >= MINUTE);
 
   await page.clock.runFor(timeout - 1000);
-  await page.mouse.move(10, 10);
-  await page.mouse.move(40, 40);
+  // A key press, not a mouse move: Chromium delivers moves with the next frame, so a move can
+  // still be on its way when the clock runs on, while a key's dispatch waits for the page.
+  await page.keyboard.press('Shift');
   await page.clock.runFor(timeout - 1000);
   assert.equal(await page.getByRole('tab', { name: 'Vault', selected: true }).count(), 1, 'activity restarted the timer');
 

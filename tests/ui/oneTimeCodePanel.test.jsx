@@ -1,0 +1,144 @@
+import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { I18nextProvider } from 'react-i18next';
+import { createI18n } from '../../ui/src/i18n/index.js';
+import { countdownBar, stepAt } from '../../ui/src/features/vault/totp/codeClock.js';
+import { OneTimeCodePanel } from '../../ui/src/features/vault/totp/OneTimeCodePanel.jsx';
+
+let i18n;
+beforeAll(() => {
+  localStorage.setItem('i18nextLng', 'en');
+  i18n = createI18n();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  delete window.api;
+});
+
+const show = (ui) => render(<I18nextProvider i18n={i18n}>{ui}</I18nextProvider>);
+const flush = () => act(async () => {});
+
+describe('the 30-second clock', () => {
+  test.each([
+    // [time in ms, step, seconds left, bar width %, gradient start]
+    [0, 0, 30, 100, '#10b981'],
+    [17_000, 0, 13, (13 / 30) * 100, '#f59e0b'],
+    [29_999, 0, 1, (1 / 30) * 100, '#ef4444'],
+    [30_000, 1, 30, 100, '#10b981'],
+    [39_000, 1, 21, 70, '#10b981'],
+    [40_000, 1, 20, (20 / 30) * 100, '#f59e0b'],
+    [49_000, 1, 11, (11 / 30) * 100, '#f59e0b'],
+    [50_000, 1, 10, (10 / 30) * 100, '#ef4444'],
+    [1_111_111_109_000, 37_037_036, 1, (1 / 30) * 100, '#ef4444'],
+  ])('at %i ms: step %i, %i s left', (ms, step, secondsLeft, width, from) => {
+    expect(stepAt(ms)).toEqual({ step, secondsLeft });
+    const bar = countdownBar(secondsLeft);
+    expect(bar.width).toBeCloseTo(width, 6);
+    expect(bar.from).toBe(from);
+  });
+});
+
+// Host answers under the test's control: each request waits until the test resolves it.
+function heldApi() {
+  const pending = [];
+  const method = (kind) =>
+    vi.fn(
+      (secret) =>
+        new Promise((resolve) => {
+          pending.push({ kind, secret, resolve });
+        }),
+    );
+  window.api = { generateTOTP: method('current'), generateNextTOTP: method('next') };
+  return pending;
+}
+
+const answer = (request, totp) => act(async () => request.resolve({ success: true, totp }));
+const shownCode = () => screen.getByRole('button', { name: '当前验证码' }).textContent;
+
+describe('OneTimeCodePanel', () => {
+  test('without a secret it only says so and asks nothing', () => {
+    const pending = heldApi();
+    show(<OneTimeCodePanel secret="" />);
+    expect(screen.getByText('未配置 MFA 密钥')).toBeTruthy();
+    expect(pending).toEqual([]);
+  });
+
+  test('asks both codes with the secret as typed, and again when the step changes', async () => {
+    vi.useFakeTimers({ now: 1_111_111_108_000 });
+    const pending = heldApi();
+    show(<OneTimeCodePanel secret=" gezdgnbvgy3tqojq " issuer="Example" accountName="alice" />);
+    expect(shownCode()).toBe('...');
+    expect(pending.map((p) => [p.kind, p.secret])).toEqual([
+      ['current', ' gezdgnbvgy3tqojq '],
+      ['next', ' gezdgnbvgy3tqojq '],
+    ]);
+    await answer(pending[0], '081804');
+    await answer(pending[1], '050471');
+    expect(shownCode()).toBe('081804');
+    expect(screen.getByText('050471 (2s)')).toBeTruthy();
+    expect(screen.getByText('适用于 Example - alice')).toBeTruthy();
+
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(pending).toHaveLength(2);
+    expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('1');
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(pending).toHaveLength(4);
+    expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('30');
+    await answer(pending[2], '050471');
+    expect(shownCode()).toBe('050471');
+  });
+
+  test('an answer of an earlier step that arrives late does not replace the newer code', async () => {
+    vi.useFakeTimers({ now: 29_500 });
+    const pending = heldApi();
+    show(<OneTimeCodePanel secret="JBSWY3DPEHPK3PXP" />);
+    await act(async () => vi.advanceTimersByTime(600));
+    expect(pending).toHaveLength(4);
+    await answer(pending[2], '222222');
+    await answer(pending[3], '333333');
+    await answer(pending[0], '111111');
+    await answer(pending[1], '999999');
+    expect(shownCode()).toBe('222222');
+    expect(screen.getByText(/^333333/)).toBeTruthy();
+  });
+
+  test('a changed secret starts over and ignores the old secret\'s answers', async () => {
+    const pending = heldApi();
+    const { rerender } = show(<OneTimeCodePanel secret="AAAA" />);
+    rerender(
+      <I18nextProvider i18n={i18n}>
+        <OneTimeCodePanel secret="AAAAB" />
+      </I18nextProvider>,
+    );
+    expect(pending.map((p) => p.secret)).toEqual(['AAAA', 'AAAA', 'AAAAB', 'AAAAB']);
+    await answer(pending[2], '654321');
+    await answer(pending[0], '123456');
+    expect(shownCode()).toBe('654321');
+  });
+
+  test.each([
+    ['a refused answer', () => ({ generateTOTP: async () => ({ success: false, message: 'decode_secret_failed' }), generateNextTOTP: async () => ({ success: false, message: 'x' }) }), 'ERROR', 'ERROR'],
+    ['a thrown error', () => ({ generateTOTP: async () => { throw new Error('boom'); }, generateNextTOTP: async () => ({ success: true, totp: '000001' }) }), 'ERROR', '000001'],
+    ['no command layer', () => undefined, 'API_ERROR', 'API_ERROR'],
+    ['a command layer without the methods', () => ({}), 'API_ERROR', 'API_ERROR'],
+  ])('%s shows its code text', async (_, api, current, next) => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    window.api = api();
+    show(<OneTimeCodePanel secret="JBSWY3DPEHPK3PXP" />);
+    await flush();
+    expect(shownCode()).toBe(current);
+    expect(screen.getByText(new RegExp(`^${next} \\(`))).toBeTruthy();
+    if (current === 'ERROR' && next !== 'ERROR') expect(error).toHaveBeenCalledWith('生成 TOTP 失败:', expect.any(Error));
+  });
+
+  test('the default issuer and account ask to keep the clock in sync', async () => {
+    window.api = { generateTOTP: async () => ({ success: true, totp: '1' }), generateNextTOTP: async () => ({ success: true, totp: '2' }) };
+    show(<OneTimeCodePanel secret="JBSWY3DPEHPK3PXP" />);
+    await flush();
+    expect(screen.getByText('请确保时间同步准确')).toBeTruthy();
+    expect(screen.getByLabelText('MFA密钥').textContent).toBe('•'.repeat(16));
+    await act(async () => screen.getByRole('button', { name: 'Show' }).click());
+    expect(screen.getByLabelText('MFA密钥').textContent).toBe('JBSWY3DPEHPK3PXP');
+  });
+});

@@ -1,0 +1,112 @@
+import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { EyeIcon, EyeSlashIcon } from '@heroicons/react/24/outline';
+import { CopyButton } from '../../../components/CopyButton.jsx';
+import { joinClasses } from '../../../utils/joinClasses.js';
+import { countdownBar } from './codeClock.js';
+import { DEFAULT_ACCOUNT, DEFAULT_ISSUER, MASKED, PANEL_TEXTS } from './panelTexts.js';
+import { useOneTimeCodes } from './useOneTimeCodes.js';
+
+const COPIED_MS = 2000;
+
+function Codes({ secret, issuer, accountName }) {
+  const { t } = useTranslation();
+  const { code, nextCode, secondsLeft, loading } = useOneTimeCodes(secret);
+  const [revealed, setRevealed] = useState(false);
+  const [justCopied, setJustCopied] = useState(false);
+  const copiedTimer = useRef(null);
+  useEffect(() => () => clearTimeout(copiedTimer.current), []);
+
+  const copyCode = async () => {
+    try {
+      await navigator.clipboard.writeText(code);
+      setJustCopied(true);
+      clearTimeout(copiedTimer.current);
+      copiedTimer.current = setTimeout(() => setJustCopied(false), COPIED_MS);
+    } catch (e) {
+      console.error('复制失败:', e);
+    }
+  };
+
+  const bar = countdownBar(secondsLeft);
+  const isDefaultAccount = issuer === DEFAULT_ISSUER && accountName === DEFAULT_ACCOUNT;
+  const RevealIcon = revealed ? EyeSlashIcon : EyeIcon;
+
+  return (
+    <div className="space-y-3">
+      <div>
+        <div className="mb-1 text-xs font-medium text-gray-500">{PANEL_TEXTS.secretLabel}</div>
+        <div className="flex items-center gap-2">
+          <div
+            aria-label={PANEL_TEXTS.secretLabel}
+            className={joinClasses('min-w-0 flex-1 truncate rounded-md bg-gray-50 px-2 py-1 font-mono text-sm', !revealed && 'select-none')}
+          >
+            {revealed ? secret : MASKED}
+          </div>
+          <button
+            type="button"
+            onClick={() => setRevealed((v) => !v)}
+            aria-label={t('actions.show')}
+            aria-pressed={revealed}
+            className="rounded p-1 text-gray-500 hover:bg-gray-100"
+          >
+            <RevealIcon className="h-4 w-4" aria-hidden="true" />
+          </button>
+          <CopyButton text={secret} label={PANEL_TEXTS.copySecret} />
+        </div>
+      </div>
+
+      <div>
+        <div className="mb-1 text-xs font-medium text-gray-500">{PANEL_TEXTS.codeLabel}</div>
+        <div className="flex items-center justify-between gap-2 rounded-lg bg-gray-50 px-3 py-2">
+          <div className="min-w-0">
+            <button
+              type="button"
+              onClick={copyCode}
+              title={PANEL_TEXTS.clickToCopy}
+              aria-label={PANEL_TEXTS.codeLabel}
+              className={joinClasses(
+                'font-mono text-2xl font-bold tracking-widest transition-transform',
+                justCopied ? 'scale-105 text-green-600' : 'text-gray-900',
+              )}
+            >
+              {loading ? PANEL_TEXTS.loading : code}
+            </button>
+            {nextCode && (
+              <div className="font-mono text-xs text-gray-400" data-next-code>
+                {nextCode} ({secondsLeft}s)
+              </div>
+            )}
+          </div>
+          <CopyButton text={code} label={PANEL_TEXTS.copyCode} />
+        </div>
+      </div>
+
+      <div className="flex items-center gap-2">
+        <div className="h-2 flex-1 overflow-hidden rounded-full bg-gray-200">
+          <div
+            role="progressbar"
+            aria-valuemin={0}
+            aria-valuemax={30}
+            aria-valuenow={secondsLeft}
+            className="h-full rounded-full transition-all duration-1000 ease-out"
+            style={{ width: `${bar.width}%`, backgroundImage: `linear-gradient(to right, ${bar.from}, ${bar.to})` }}
+          />
+        </div>
+        <span className="w-8 text-right font-mono text-xs text-gray-500">{secondsLeft}s</span>
+      </div>
+
+      <div className="text-center text-xs text-gray-400">
+        <div>{PANEL_TEXTS.refreshNote}</div>
+        <div>{isDefaultAccount ? PANEL_TEXTS.syncNote : PANEL_TEXTS.forAccount(issuer, accountName)}</div>
+      </div>
+    </div>
+  );
+}
+
+// A one-time-code secret (masked), its current and next codes and the countdown to the next
+// step. The codes come from the host; with no secret the panel only says so.
+export function OneTimeCodePanel({ secret, issuer = DEFAULT_ISSUER, accountName = DEFAULT_ACCOUNT }) {
+  if (!secret) return <p className="py-2 text-center text-sm text-gray-400">{PANEL_TEXTS.noSecret}</p>;
+  return <Codes secret={secret} issuer={issuer} accountName={accountName} />;
+}
