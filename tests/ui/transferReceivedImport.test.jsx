@@ -75,13 +75,6 @@ describe('received entries', () => {
     expect(result.current.preview.isOpen).toBe(true);
     expect(onRefresh).not.toHaveBeenCalled();
   });
-
-  test('dropping forgets the listed entries', async () => {
-    const { result } = setup({ analyze_import_data: { success: true, analysis: { new: received, conflicts: [] } } });
-    await act(() => result.current.handleDecoded({ data: received, isPayload: true }));
-    act(() => result.current.drop());
-    expect(result.current.preview).toEqual({ isOpen: false, importData: [], conflicts: [] });
-  });
 });
 
 describe('a received file that is not a payload', () => {

@@ -1,28 +1,18 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { XMarkIcon } from '@heroicons/react/24/outline';
 import { joinClasses } from '../../utils/joinClasses.js';
-import { BarcodeDecoderView } from './decode/BarcodeDecoderView.jsx';
-import { useReceivedImport } from './decode/useReceivedImport.js';
+import { DecodeTab } from './decode/DecodeTab.jsx';
 
 const TABS = ['generate', 'decode'];
 
 // The barcode transfer page; the overlay of the root slides it in and out. The receiving
-// view runs only while the overlay shows its tab: closing the overlay stops the capture
-// and forgets what was received. `ImportPreview` is the import preview dialog the root
-// hands in.
+// tab is mounted only while it shows in the open overlay, so closing the overlay stops any
+// capture and drops what was received. `ImportPreview` is the import preview dialog.
 export function TransferPage({ onClose, onRefresh, visible = false, ImportPreview }) {
   const { t } = useTranslation();
   const [tab, setTab] = useState('generate');
-  const received = useReceivedImport({ onRefresh });
-  const { drop } = received;
-
-  useEffect(() => {
-    if (!visible) drop();
-  }, [visible, drop]);
-
   const tabLabel = { generate: t('actions.generate'), decode: t('cimbar.decode') };
-  const statusColour = { success: 'text-green-600', error: 'text-red-600', info: 'text-gray-700' };
 
   return (
     <div className="flex h-full flex-col bg-white">
@@ -46,21 +36,8 @@ export function TransferPage({ onClose, onRefresh, visible = false, ImportPrevie
           </button>
         ))}
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto p-6">
-        {tab === 'generate' && <p className="text-sm text-gray-500">{t('cimbar.secureOfflineTransfer')}</p>}
-        {tab === 'decode' && visible && <BarcodeDecoderView onDecoded={received.handleDecoded} />}
-        {received.status.text && <p className={joinClasses('mt-4 text-center text-sm', statusColour[received.status.style])}>{received.status.text}</p>}
-      </div>
-      {ImportPreview && (
-        <ImportPreview
-          isOpen={received.preview.isOpen}
-          importData={received.preview.importData}
-          existingData={[]}
-          conflicts={received.preview.conflicts}
-          onClose={received.closePreview}
-          onConfirm={received.confirmPreview}
-        />
-      )}
+      {tab === 'generate' && <p className="p-6 text-sm text-gray-500">{t('cimbar.secureOfflineTransfer')}</p>}
+      {visible && tab === 'decode' && <DecodeTab onRefresh={onRefresh} ImportPreview={ImportPreview} />}
     </div>
   );
 }

@@ -32,7 +32,7 @@ export function BarcodeDecoderView({ onDecoded, startWorker }) {
   const loadingWorker = workerState === 'loading';
 
   return (
-    <div className="flex h-full min-h-0 flex-col gap-4">
+    <div className="flex min-h-0 flex-1 flex-col gap-4">
       <div className="relative min-h-[320px] flex-1 overflow-hidden rounded-xl bg-black">
         <video ref={decoder.videoRef} muted playsInline className="h-full w-full object-contain" aria-hidden="true" />
         {idle && (

@@ -18,7 +18,7 @@ function download(blob, filename) {
 
 // The transfer page's side of a received file: unpacked entries go through the analysis
 // into the import preview and, once confirmed, into the vault; any other file is saved
-// as a download. `drop()` forgets the received entries (the overlay closed or locked).
+// as a download.
 export function useReceivedImport({ onRefresh }) {
   const { t } = useTranslation();
   const [status, setStatus] = useState({ text: '', style: 'info' });
@@ -64,7 +64,6 @@ export function useReceivedImport({ onRefresh }) {
   };
 
   const closePreview = () => setPreview(CLOSED);
-  const drop = useCallback(() => setPreview(CLOSED), []);
 
-  return { status, preview, handleDecoded, confirmPreview, closePreview, drop };
+  return { status, preview, handleDecoded, confirmPreview, closePreview };
 }
