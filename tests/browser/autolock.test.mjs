@@ -16,6 +16,21 @@ after(async () => {
   await world.close();
 });
 
+// Stops the page clock's own flow, so only runFor moves it: on a loaded machine the real time
+// between two steps would otherwise eat the test's margins. Pausing in the past is refused, so
+// aim a little ahead of the page's present.
+async function pauseClock(page) {
+  for (;;) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + 1000);
+      return;
+    } catch (error) {
+      if (!/past/.test(String(error?.message))) throw error;
+    }
+  }
+}
+
 // The commands the bridge received since `mark` calls had arrived.
 const sentSince = async (mark) => (await world.bridge.calls()).slice(mark).map((c) => c.cmd);
 const callCount = async () => (await world.bridge.calls()).length;
@@ -29,10 +44,12 @@ test('the vault locks itself after the idle time; activity puts it off', { skip:
   const timeout = settings.settings.autoLock.timeout;
   assert.ok(timeout >= MINUTE);
 
-  await page.clock.runFor(timeout - 1000);
+  await pauseClock(page);
+  await page.clock.runFor(timeout - 10_000);
   // A key press, not a mouse move: Chromium delivers moves with the next frame, so a move can
   // still be on its way when the clock runs on, while a key's dispatch waits for the page.
   await page.keyboard.press('Shift');
+  // Past the first timer's end, short of the restarted one.
   await page.clock.runFor(timeout - 1000);
   assert.equal(await page.getByRole('tab', { name: 'Vault', selected: true }).count(), 1, 'activity restarted the timer');
 
