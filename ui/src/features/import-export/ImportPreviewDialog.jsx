@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PathIcon } from '../../components/PathIcon.jsx';
 import { joinClasses } from '../../utils/joinClasses.js';
@@ -21,18 +21,19 @@ export function ImportPreviewDialog({ isOpen, onClose, onConfirm, importData = [
   const [decisions, setDecisions] = useState({});
   const [mode, setMode] = useState(INITIAL_MODE);
   const [revealed, setRevealed] = useState({});
-  const conflictsRef = useRef(conflicts);
-  conflictsRef.current = conflicts;
+  const [wasOpen, setWasOpen] = useState(false);
 
   const applyMode = (next) => {
     setMode(next);
-    setDecisions(decisionsForMode(next, conflictsRef.current));
+    setDecisions(decisionsForMode(next, conflicts));
   };
 
   // Every opening with conflicts starts from the smart choice; one without keeps the state.
-  useEffect(() => {
-    if (isOpen && conflictsRef.current.length > 0) applyMode('smart');
-  }, [isOpen]);
+  // The state is set while rendering, so the first frame of an opening already shows it.
+  if (isOpen !== wasOpen) {
+    setWasOpen(isOpen);
+    if (isOpen && conflicts.length > 0) applyMode('smart');
+  }
 
   if (!isOpen) return null;
 
