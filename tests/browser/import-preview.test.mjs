@@ -4,7 +4,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPage, screenshot, startWorld } from './harness/index.mjs';
 import { logInThroughPage } from './harness/screens.mjs';
-import { nextAlert, startImport, vaultBy } from './harness/fileFlows.mjs';
+import { nextAlert, setVault, startImport, vaultBy } from './harness/fileFlows.mjs';
 
 const PASSWORD = 'preview master';
 const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings', 'save_passwords', 'load_passwords', 'analyze_import_data', 'process_import_with_resolution'];
@@ -31,7 +31,7 @@ const INCOMING_CSV = [
 ].join('\n');
 
 async function openPreview() {
-  await world.bridge.invoke('save_passwords', { passwords: STORED, masterPassword: PASSWORD });
+  await setVault(world.bridge, PASSWORD, STORED);
   const path = join(files, 'incoming.csv');
   writeFileSync(path, INCOMING_CSV);
   const opened = await openPage(world.browser, world.bridge);
@@ -126,7 +126,7 @@ test('a card chosen after a mode overrides that conflict only; a later mode disc
 });
 
 test('the preview in Chinese', { skip: world.skip }, async () => {
-  await world.bridge.invoke('save_passwords', { passwords: STORED, masterPassword: PASSWORD });
+  await setVault(world.bridge, PASSWORD, STORED);
   const path = join(files, 'incoming.csv');
   writeFileSync(path, INCOMING_CSV);
   const { page, context, problems } = await openPage(world.browser, world.bridge, { storage: { i18nextLng: 'zh-CN' } });
@@ -141,7 +141,7 @@ test('the preview in Chinese', { skip: world.skip }, async () => {
   await chooser.getByRole('button', { name: '开始导入' }).click();
   const preview = page.getByRole('dialog', { name: '导入预览' });
   await preview.getByText('3 entries total · 2 个冲突').waitFor();
-  await preview.getByRole('button', { name: '智能合并' }).waitFor();
+  assert.equal(await preview.getByRole('button', { name: '智能合并' }).getAttribute('aria-pressed'), 'true');
   await screenshot(page, 'import-preview-zh');
   await preview.getByRole('button', { name: '取消' }).click();
   assert.deepEqual(problems, []);

@@ -47,3 +47,10 @@ export async function vaultBy(bridge, masterPassword, fields = ['password']) {
     entries.map((e) => [`${e.website}|${e.username}`, fields.length === 1 ? e[fields[0]] : Object.fromEntries(fields.map((f) => [f, e[f]]))]),
   );
 }
+
+// Stores `passwords` as the whole vault, already normalised, so that no later load by the
+// page writes the vault back behind the test's back.
+export async function setVault(bridge, masterPassword, passwords) {
+  await bridge.invoke('save_passwords', { passwords, masterPassword });
+  await bridge.invoke('load_passwords', { masterPassword });
+}
