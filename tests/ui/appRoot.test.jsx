@@ -98,6 +98,31 @@ describe('locking', () => {
     expect(api.logout).not.toHaveBeenCalled();
   });
 
+  test('idle time closes the import preview, which stays closed after the next login', async () => {
+    const incoming = { id: 'in-1', website: 'example.com', username: 'ann', type: 'password', password: 'new secret' };
+    const analysis = { total: 1, new: [], conflicts: [{ key: 'example.com|ann', imported: incoming, existing: { id: '1' } }], existing: [] };
+    fakeApi({
+      selectFile: vi.fn(async () => ({ success: true, filePath: '/tmp/in.csv' })),
+      importPasswords: vi.fn(async () => ({ success: true, requiresPreview: true, analysis })),
+    });
+    await logIn();
+    fireEvent.click(screen.getByRole('tab', { name: 'Dashboard' }));
+    fireEvent.click(screen.getByRole('button', { name: /Import Data/ }));
+    fireEvent.click(screen.getByRole('radio', { name: 'CSV File' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Start Import' }));
+    await settle();
+    expect(screen.getByRole('dialog', { name: 'Import Preview' })).toBeTruthy();
+
+    await act(async () => vi.advanceTimersByTimeAsync(60000));
+    expect(screen.getByRole('heading', { name: 'Welcome Back' })).toBeTruthy();
+    expect(screen.queryByRole('dialog', { name: 'Import Preview' })).toBeNull();
+    fireEvent.change(screen.getByLabelText('Master Password'), { target: { value: 'pw' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Unlock Vault' }));
+    await settle();
+    await settle();
+    expect(screen.queryByRole('dialog', { name: 'Import Preview' })).toBeNull();
+  });
+
   test('logout ends the host session and locks even when the host fails', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const api = fakeApi({ logout: vi.fn(() => Promise.reject('internal_error: x')) });
