@@ -12,8 +12,10 @@ if(KORVANE_ASSETS_DIR)
 elseif(KORVANE_BUILD_PAGE AND EXISTS ${_ui}/package.json)
   find_program(KORVANE_NPM npm REQUIRED)
   file(GLOB_RECURSE _page_sources CONFIGURE_DEPENDS
-    ${_ui}/src/* ${_ui}/public/* ${_ui}/index.html ${_ui}/package.json
+    ${_ui}/src/* ${_ui}/public/* ${_ui}/scripts/* ${_ui}/index.html ${_ui}/package.json
     ${_ui}/package-lock.json ${_ui}/vite.config.* ${_ui}/tailwind.config.* ${_ui}/postcss.config.*)
+  # The icon folder is written by the page build itself (from node_modules).
+  list(FILTER _page_sources EXCLUDE REGEX "/ui/public/icons/")
   set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/korvane_page_build.stamp)
   add_custom_command(
     OUTPUT ${_stamp}

@@ -45,8 +45,6 @@ constexpr ResolveCase kResolveCases[] = {
     {"/icons/Game%20&%20Sports/football-fill.svg", "/icons/Game & Sports/football-fill.svg",
      "image/svg+xml"},
     {"/icons/System/add-fill.svg", "/icons/System/add-fill.svg", "image/svg+xml"},
-    {"/icons/System/nope.svg", "/index.html", "image/svg+xml"},
-    {"/icons/system/add-fill.svg", "/index.html", "image/svg+xml"},
     {"/wasm/cimbar.js", "/wasm/cimbar.js", "text/javascript"},
     {"/wasm/cimbar.js/", "/wasm/cimbar.js", "text/javascript"},
     {"/wasm//./cimbar.js", "/wasm/cimbar.js", "text/javascript"},
@@ -74,6 +72,29 @@ TEST(AssetResolver, ServesKeyOrFallbackWithMediaTypeOfRequest) {
             EXPECT_EQ(got->media_type, c.media_type);
             EXPECT_EQ(got->bytes, read_file(kFixture / std::string(c.served_key).substr(1)));
         }
+    }
+}
+
+TEST(AssetResolver, MissingIconIsNotFoundRatherThanThePageDocument) {
+    const FolderAssets folder(kFixture.string());
+    const korvane::fw::AssetSource* sources[] = {&korvane_fw_test_assets(), &folder};
+    const char* missing[] = {
+        "/icons/System/nope.svg",
+        "/icons/system/add-fill.svg",
+        "/icons/Game%20&%20Sports/football-fill",
+        "/icons/System",
+        "/icons/System/",
+        "/icons//System/nope.svg",
+    };
+    for (const auto* source : sources) {
+        for (const char* request : missing) {
+            SCOPED_TRACE(request);
+            EXPECT_FALSE(resolve_asset(*source, request).has_value());
+        }
+        // The fallback still covers page routes that merely begin with the same letters.
+        const auto route = resolve_asset(*source, "/iconsettings");
+        ASSERT_TRUE(route.has_value());
+        EXPECT_EQ(route->key, "/index.html");
     }
 }
 

@@ -125,6 +125,8 @@ std::string asset_key(std::string_view requested) {
 
 namespace {
 
+constexpr std::string_view kIconFolder = "/icons/";
+
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -163,8 +165,11 @@ std::string_view media_type_for(std::string_view requested, std::string_view byt
     return "text/html";
 }
 
-std::array<std::string, 4> asset_candidates(std::string_view request_path) {
-    const std::string key = asset_key(requested_path(request_path));
+std::vector<std::string> asset_candidates(std::string_view request_path) {
+    std::string key = asset_key(requested_path(request_path));
+    // An icon that does not exist must stay missing: the page document in its place would
+    // be drawn as an empty image with a success status, hiding the fault.
+    if (key.starts_with(kIconFolder)) return {std::move(key)};
     return {key, key + ".html", key + "/index.html", "/index.html"};
 }
 

@@ -3,7 +3,6 @@
 // table embedded in the binary, or a build output folder) and the one resolver that maps a
 // request path to the file sent, with its media type.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::fw {
 
@@ -90,12 +90,13 @@ struct ResolvedAsset {
                                               std::string_view bytes);
 
 // Maps a still percent-encoded request path (no query) to the file sent: the key, then
-// key + ".html", key + "/index.html", then "/index.html". Nullopt only when not even
-// "/index.html" can be served; the caller then answers "asset not found: {path}".
+// key + ".html", key + "/index.html", then "/index.html". A key under "/icons/" has no
+// fallback. Nullopt when nothing can be served (a missing icon, or no "/index.html"); the
+// caller then answers "asset not found: {path}".
 [[nodiscard]] std::optional<ResolvedAsset> resolve_asset(const AssetSource& source,
                                                          std::string_view request_path);
 
 // The candidate keys resolve_asset tries, in order, for `request_path`.
-[[nodiscard]] std::array<std::string, 4> asset_candidates(std::string_view request_path);
+[[nodiscard]] std::vector<std::string> asset_candidates(std::string_view request_path);
 
 }  // namespace korvane::fw

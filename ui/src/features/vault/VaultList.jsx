@@ -1,14 +1,22 @@
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ArrowPathIcon, PlusIcon } from '@heroicons/react/24/outline';
+import { ArrowPathIcon, FolderPlusIcon, PlusIcon } from '@heroicons/react/24/outline';
+import { useGroups } from '../groups/useGroups.js';
+import { GroupManagerModal } from '../groups/GroupManagerModal.jsx';
 
 // The vault's entries, one line each, until the card list replaces it.
 export function VaultList({ passwords, isLoading, onAddPassword, onRefresh }) {
   const { t } = useTranslation();
+  const { groups, addGroup, updateGroup, deleteGroup } = useGroups();
+  const [managerOpen, setManagerOpen] = useState(false);
   return (
     <section className="mx-auto max-w-4xl p-6 pb-24" aria-label={t('header.vault')}>
       <div className="mb-4 flex items-center justify-between">
         <h2 className="text-xl font-semibold text-gray-900">{t('header.vault')}</h2>
         <div className="flex gap-2">
+          <button type="button" onClick={() => setManagerOpen(true)} title={t('groups.manageGroups')} aria-label={t('groups.manageGroups')} className="rounded-lg p-2 text-gray-500 hover:bg-gray-100">
+            <FolderPlusIcon className="h-5 w-5" aria-hidden="true" />
+          </button>
           <button type="button" onClick={onRefresh} aria-label={t('common.loading')} className="rounded-lg p-2 text-gray-500 hover:bg-gray-100">
             <ArrowPathIcon className={isLoading ? 'h-5 w-5 animate-spin' : 'h-5 w-5'} aria-hidden="true" />
           </button>
@@ -33,6 +41,14 @@ export function VaultList({ passwords, isLoading, onAddPassword, onRefresh }) {
           ))}
         </ul>
       )}
+      <GroupManagerModal
+        isOpen={managerOpen}
+        onClose={() => setManagerOpen(false)}
+        groups={groups}
+        onAdd={addGroup}
+        onUpdate={updateGroup}
+        onDelete={deleteGroup}
+      />
     </section>
   );
 }
