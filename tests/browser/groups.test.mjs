@@ -59,8 +59,8 @@ async function rowIcon(dialog, name) {
 
 async function createGroup(dialog, { name, color, iconColor, tab, icon }) {
   await dialog.getByPlaceholder("Group name, e.g., 'Work', 'Personal'").fill(name);
-  if (color) await dialog.getByRole('group', { name: 'Tag Background' }).getByRole('button', { name: color }).click();
-  if (iconColor) await dialog.getByRole('group', { name: 'Icon Color' }).getByRole('button', { name: iconColor }).click();
+  if (color) await dialog.getByRole('group', { name: 'Tag Background' }).getByRole('button', { name: color, exact: true }).click();
+  if (iconColor) await dialog.getByRole('group', { name: 'Icon Color' }).getByRole('button', { name: iconColor, exact: true }).click();
   if (tab) await dialog.getByRole('tab', { name: tab }).click();
   if (icon) await dialog.getByRole('button', { name: icon, exact: true }).click();
   await dialog.getByRole('button', { name: 'Create Group' }).click();
@@ -96,7 +96,7 @@ test('groups are created with colours and icons, edited, reordered and deleted',
   await editing.getByRole('tab', { name: 'Finance', selected: true }).waitFor();
   await editing.getByPlaceholder("Group name, e.g., 'Work', 'Personal'").fill('Office');
   await editing.getByLabel('Tag Background: Optional').fill('#123456');
-  await editing.getByRole('group', { name: 'Icon Color' }).getByRole('button', { name: 'gray' }).click();
+  await editing.getByRole('group', { name: 'Icon Color' }).getByRole('button', { name: 'gray', exact: true }).click();
   await editing.getByRole('tab', { name: 'System' }).click();
   await editing.getByRole('button', { name: 'lock password', exact: true }).click();
   await screenshot(page, 'groups-icon-picker');

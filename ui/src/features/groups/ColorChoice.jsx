@@ -70,5 +70,6 @@ function customFill(value, custom) {
 
 function customRing(value, custom) {
   if (!custom) return { border: '3px solid #D1D5DB' };
-  return { border: `3px solid ${value}`, boxShadow: `0 0 0 1.5px ${value}` };
+  // A grey hairline outside the ring keeps a white choice (the default) visible.
+  return { border: `3px solid ${value}`, boxShadow: `0 0 0 1.5px ${value}, 0 0 0 2.5px #D1D5DB` };
 }
