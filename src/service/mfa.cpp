@@ -10,6 +10,7 @@
 
 #include "util/base32.h"
 #include "util/chacha.h"
+#include "util/time.h"
 
 namespace korvane {
 
@@ -57,9 +58,7 @@ std::uint64_t step_of(std::int64_t unix_seconds) {
 }  // namespace
 
 std::int64_t system_unix_seconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::floor<std::chrono::seconds>(current_time().time_since_epoch()).count();
 }
 
 fw::Result<std::string> totp_at(std::string_view secret, std::int64_t unix_seconds) {

@@ -13,7 +13,8 @@
 
 namespace korvane {
 
-// Seconds since the Unix epoch. The default reads the system clock; tests pass a fixed one.
+// Seconds since the Unix epoch, rounded down. The default reads the program clock (the system
+// clock unless a test installed one, see util/time.h); unit tests may pass a fixed one.
 using UnixClock = std::function<std::int64_t()>;
 std::int64_t system_unix_seconds();
 

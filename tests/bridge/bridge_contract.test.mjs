@@ -180,6 +180,24 @@ test('held replies wait for release and calls are recorded', async () => {
   assert.deepEqual(calls.at(-1), { cmd: 'get_system_locale', args: {} });
 });
 
+test('the clock control fixes the core clock until it is given back', async () => {
+  // RFC 6238 appendix B, SHA-1: the seed "12345678901234567890" at 59 s and 1111111109 s.
+  const seed = 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ';
+  const code = async (cmd) => JSON.parse((await ipc(cmd, { secret: seed })).body).value.totp;
+  for (const [unixSeconds, current, next] of [[59, '287082', '359152'], [1111111109, '081804', '050471']]) {
+    assert.equal((await control('/__test/clock', { unixSeconds })).body, '{"ok":true,"value":null}');
+    assert.equal(await code('generate_totp'), current);
+    assert.equal(await code('generate_next_totp'), next);
+  }
+  assert.equal((await control('/__test/clock', { unixSeconds: null })).status, 200);
+  assert.notEqual(await code('generate_totp'), '081804');
+  for (const bad of [{}, { unixSeconds: '59' }, { unixSeconds: 1.5 }, []]) {
+    const r = await control('/__test/clock', bad);
+    assert.equal(r.status, 400, JSON.stringify(bad));
+    assert.equal(JSON.parse(r.body).ok, false);
+  }
+});
+
 test('bad arguments exit 2 without a line on stdout', () => {
   for (const args of [[], ['--port', 'x', '--data-dir', root], ['--data-dir']]) {
     const r = spawnSync(executable, args, { env: environment(), input: '' });

@@ -12,6 +12,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -36,6 +38,7 @@
 #include "korvane/fw/strict_json.h"
 #include "lib/dispatcher.h"
 #include "lib/setup.h"
+#include "util/time.h"
 
 namespace fw = korvane::fw;
 using korvane::bridge::HttpRequest;
@@ -236,6 +239,7 @@ public:
             return json_response(200, fw::ok_envelope(calls_));
         }
         if (req.path == "/__test/hold" || req.path == "/__test/release") return hold(req);
+        if (req.path == "/__test/clock") return set_clock(req.body);
         return asset(req);
     }
 
@@ -308,6 +312,29 @@ private:
         return json_response(200, fw::ok_envelope(holds_.release(cmd)));
     }
 
+    // {"unixSeconds": N} fixes the core's clock at N seconds after the epoch (entry times and
+    // one-time codes read it); {"unixSeconds": null} gives the system clock back.
+    HttpResponse set_clock(const std::string& body) {
+        auto doc = fw::parse_strict_json(body);
+        if (!doc) return json_response(400, fw::error_envelope(doc.error().text()));
+        const auto seconds = doc->is_object() ? doc->find("unixSeconds") : doc->end();
+        if (seconds == doc->end() || !(seconds->is_null() || seconds->is_number_integer())) {
+            return json_response(400, fw::error_envelope("unixSeconds is a whole number or null"));
+        }
+        if (seconds->is_null()) {
+            clock_fixed_.store(false);
+        } else {
+            clock_seconds_.store(seconds->get<std::int64_t>());
+            clock_fixed_.store(true);
+        }
+        return json_response(200, fw::ok_envelope(nullptr));
+    }
+
+    korvane::TimePoint now() const {
+        if (!clock_fixed_.load()) return std::chrono::system_clock::now();
+        return korvane::TimePoint{std::chrono::seconds{clock_seconds_.load()}};
+    }
+
     HttpResponse asset(const HttpRequest& req) {
         if (auto mode = req.header("sec-fetch-mode"); mode && *mode == "navigate") {
             plugins_.begin_page_load();
@@ -332,6 +359,9 @@ private:
     fw::PluginHost plugins_{dialogs_, std::make_shared<fw::RecordingLauncher>(),
                             [](fw::Task task) { task(); }};
     HoldBox holds_;
+    std::atomic<bool> clock_fixed_{false};
+    std::atomic<std::int64_t> clock_seconds_{0};
+    korvane::ScopedClock clock_{[this] { return now(); }};
     std::mutex dispatch_mu_;
     std::mutex calls_mu_;
     nlohmann::json calls_ = nlohmann::json::array();  // guarded by calls_mu_

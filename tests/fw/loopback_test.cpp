@@ -75,6 +75,7 @@ TEST(BridgeRequestChecks, AdmitsWellFormedRequests) {
         {"GET", "/__test/calls", BridgeRoute::kTestCalls},
         {"POST", "/__test/hold", BridgeRoute::kTestHold},
         {"POST", "/__test/release", BridgeRoute::kTestRelease},
+        {"POST", "/__test/clock", BridgeRoute::kTestClock},
         {"GET", "/index.html", BridgeRoute::kAsset},
         {"HEAD", "/wasm/cimbar.wasm", BridgeRoute::kAsset},
         {"GET", "/__ipc2", BridgeRoute::kAsset},
@@ -133,6 +134,7 @@ TEST(BridgeRequestChecks, RefusesWithTheStatusOfTheFirstFailingCheck) {
          with(head("GET", "/__test/nope"), [](auto& h) { h.token.reset(); }), 403},
         {"GET /__test/hold", head("GET", "/__test/hold"), 405},
         {"POST /__test/calls", head("POST", "/__test/calls"), 405},
+        {"GET /__test/clock", head("GET", "/__test/clock"), 405},
         {"POST asset", head("POST", "/index.html"), 405},
         {"PUT asset", head("PUT", "/"), 405},
     };

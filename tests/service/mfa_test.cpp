@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+
+#include "util/time.h"
 
 namespace korvane {
 namespace {
@@ -132,6 +135,25 @@ TEST(Totp, NewSecretIs32Base32CharactersThatVerify) {
     auto verified = verify_totp(secret.value(), code.value(), fixed(1700000000));
     ASSERT_TRUE(verified.ok());
     EXPECT_TRUE(verified.value());
+}
+
+// The commands call the functions with their default clock, which reads the program clock, so
+// a clock installed for the whole program (as the test bridge does) fixes the codes too.
+TEST(Totp, DefaultClockIsTheProgramClock) {
+    for (const Vector& v : {kRfc6238[1], kRfc6238[2]}) {
+        SCOPED_TRACE(v.time);
+        // Half a second into the second still counts as that whole second.
+        ScopedClock clock([t = v.time] {
+            return TimePoint{std::chrono::seconds{t}} + std::chrono::milliseconds{500};
+        });
+        auto code = current_totp(kRfcSecret);
+        ASSERT_TRUE(code.ok()) << code.error().text();
+        EXPECT_EQ(code.value(), v.code);
+    }
+    ScopedClock before_step_change([] { return TimePoint{std::chrono::seconds{1111111109}}; });
+    auto next = next_totp(kRfcSecret);
+    ASSERT_TRUE(next.ok()) << next.error().text();
+    EXPECT_EQ(next.value(), "050471");
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ BridgeAdmission admit_bridge_request(const BridgeRequestHead& head, std::uint16_
             {"calls", BridgeRoute::kTestCalls, true, false},
             {"hold", BridgeRoute::kTestHold, false, true},
             {"release", BridgeRoute::kTestRelease, false, true},
+            {"clock", BridgeRoute::kTestClock, false, true},
         };
         // The token is checked before anything else is said about the path.
         const BridgeAdmission admitted = guarded(BridgeRoute::kTestCalls, kMaxTestBody);

@@ -20,7 +20,7 @@ inline constexpr std::uint64_t kMaxTestBody = 1ull << 20;
 // True when `a` and `b` are equal, in time that depends only on their lengths.
 [[nodiscard]] bool constant_time_equal(std::string_view a, std::string_view b);
 
-enum class BridgeRoute { kIpc, kTestDialog, kTestCalls, kTestHold, kTestRelease, kAsset };
+enum class BridgeRoute { kIpc, kTestDialog, kTestCalls, kTestHold, kTestRelease, kTestClock, kAsset };
 
 // The parts of a request head that the checks read. Header values are absent when the
 // header was not sent.
