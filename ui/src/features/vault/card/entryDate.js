@@ -1,0 +1,33 @@
+// Entry times as the card shows and the list sorts them. The host writes RFC 3339 texts;
+// imported entries may carry anything.
+import { rfc3339Millis } from '../../../utils/rfc3339.js';
+
+// Milliseconds since the Unix epoch, or NaN when the value does not read as a date.
+// Numbers are taken as milliseconds; texts in RFC 3339 form are read exactly, other texts
+// as the web view reads them.
+export function entryTimeMs(value) {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : NaN;
+  if (typeof value !== 'string') return NaN;
+  const exact = rfc3339Millis(value);
+  if (!Number.isNaN(exact)) return exact;
+  // Only texts that are not RFC 3339 at all go to the web view's own parser, so an
+  // impossible day such as 30 February stays unreadable.
+  return /^\d{4}-\d{2}-\d{2}[Tt ]\d{2}:/.test(value) ? NaN : Date.parse(value);
+}
+
+const DATE_OPTIONS = { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' };
+
+// The text of a creation or update time in the interface language ("zh-CN" formats for
+// Chinese, "en-US" for everything else). An empty or missing value gives `unknownText`; a
+// value that does not read as a date is shown as it is.
+export function formatEntryDate(value, language, unknownText) {
+  if (value === undefined || value === null || value === '') return unknownText;
+  const ms = entryTimeMs(value);
+  if (Number.isNaN(ms)) return String(value);
+  const locale = language === 'zh-CN' ? 'zh-CN' : 'en-US';
+  try {
+    return new Intl.DateTimeFormat(locale, DATE_OPTIONS).format(new Date(ms));
+  } catch {
+    return String(value);
+  }
+}
