@@ -1,0 +1,197 @@
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { openPage, repoRoot, startWorld } from './harness/index.mjs';
+import { logInThroughPage } from './harness/screens.mjs';
+import { chooseFormat, nextAlert, openDashboard, startExport, startImport, setVault as storeVault } from './harness/fileFlows.mjs';
+
+const PASSWORD = 'import master';
+const NEEDS = [
+  'check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings', 'save_passwords', 'load_passwords',
+  'analyze_import_data', 'process_import_with_resolution', 'create_backup', 'restore_backup',
+];
+const world = await startWorld({ needs: NEEDS });
+let files;
+before(async () => {
+  if (world.skip) return;
+  await world.bridge.invoke('setup_master_password', { password: PASSWORD });
+  files = join(world.home.root, 'files');
+  mkdirSync(files);
+});
+after(async () => world.close());
+
+const fixture = (name) => {
+  const path = join(files, name);
+  copyFileSync(join(repoRoot, 'tests', 'data', name), path);
+  return path;
+};
+const setVault = (passwords) => storeVault(world.bridge, PASSWORD, passwords);
+const vault = () => world.bridge.invoke('load_passwords', { masterPassword: PASSWORD });
+const pick = (entries, keys) => entries.map((e) => Object.fromEntries(keys.filter((k) => k in e).map((k) => [k, e[k]])));
+
+async function loggedIn(options) {
+  const opened = await openPage(world.browser, world.bridge, options);
+  await logInThroughPage(opened.page, PASSWORD);
+  return opened;
+}
+
+async function importWithoutPreview(page, format, path) {
+  const alerted = nextAlert(page, world.bridge);
+  await startImport(page, world.bridge, format, path);
+  return alerted;
+}
+
+const CSV_SHAPES = [
+  [
+    'a browser login export (name,url,username,password,note)',
+    'import_browser_login_shape.csv',
+    ['name', 'url', 'username', 'password', 'note'],
+    [
+      { name: 'example.com', url: 'https://example.com/login', username: 'alice@example.org', password: 'p@ss,word"1' },
+      { name: 'shop.example.net', url: 'https://shop.example.net/', username: 'alice@example.org', password: '  spaced out  ', note: 'two spaces each side' },
+      { name: 'mail.example.org', url: 'https://mail.example.org/', username: 'bob', password: '日本語パスワード🔑', note: 'multi\r\nline note' },
+      { name: 'example.com', url: 'https://example.com/login', username: 'alice@example.org', password: 'second-alice-row', note: 'same site and user again' },
+      { name: 'bank.example', url: 'https://bank.example/', username: 'carol', password: "=SUM(1+1)*cmd|' /C calc'!A0" },
+    ],
+  ],
+  [
+    'a browser sign-on export (url,username,password,httpRealm,…)',
+    'import_browser_signon_shape.csv',
+    ['url', 'username', 'password', 'httpRealm', 'guid', 'timeCreated'],
+    [
+      { url: 'https://example.com', username: 'alice', password: 'Tr0ub4dor&3', guid: '{5d2f7c1e-0000-4000-8000-000000000001}', timeCreated: '1700000000000' },
+      { url: 'https://example.com', username: 'alice', password: 'correct horse battery staple', guid: '{5d2f7c1e-0000-4000-8000-000000000002}', timeCreated: '1700000200000' },
+      { url: 'https://intranet.example', password: '\\back\\slash\\', httpRealm: 'Intranet Realm', guid: '{5d2f7c1e-0000-4000-8000-000000000003}', timeCreated: '1700000400000' },
+      { url: 'https://tabs.example', username: 'dave', password: '\ttab\tinside\t', guid: '{5d2f7c1e-0000-4000-8000-000000000004}', timeCreated: '1700000500000' },
+    ],
+  ],
+];
+
+for (const [shape, file, keys, expected] of CSV_SHAPES) {
+  test(`${shape} imports every row with its cells as text`, { skip: world.skip }, async () => {
+    await setVault([]);
+    const { page, context, problems } = await loggedIn();
+    assert.equal(await importWithoutPreview(page, 'CSV File', fixture(file)), 'Import successful! import_completed');
+    const stored = await vault();
+    assert.deepEqual(pick(stored, keys), expected);
+    assert.ok(stored.every((e) => e.type === 'password' && typeof e.id === 'string'));
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
+
+test('each downloaded template imports as its three example entries', { skip: world.skip }, async () => {
+  const { page, context, problems } = await loggedIn();
+  for (const [format, path] of [
+    ['CSV File', join(files, 'template.csv')],
+    ['Excel File', join(files, 'template.xlsx')],
+  ]) {
+    await setVault([]);
+    await openDashboard(page);
+    const chooser = await chooseFormat(page, { card: 'Import Data', format: 'CSV File' });
+    await world.bridge.answerDialog('save', path);
+    const saved = nextAlert(page, world.bridge);
+    await chooser.getByRole('button', { name: `Download Template: ${format}` }).click();
+    assert.equal(await saved, `Template downloaded successfully: ${path}`);
+    assert.equal(await chooser.getByRole('radio', { name: 'CSV File' }).getAttribute('aria-checked'), 'true', 'the template button chose no row');
+    await chooser.getByRole('button', { name: 'Cancel' }).click();
+
+    assert.equal(await importWithoutPreview(page, format, path), 'Import successful! import_completed');
+    const stored = await vault();
+    assert.deepEqual(
+      stored.map((e) => [e.id, e.type, e.website, e.secret, 'password' in e, e.notes]),
+      [
+        ['example-id-1', 'password', 'example.com', undefined, true, 'Example Notes'],
+        ['example-id-2', 'password', 'github.com', undefined, true, 'GitHub Account'],
+        ['example-id-3', 'mfa', 'Google Authenticator', 'MZXQ4TLNRV6WCK2D', false, 'MFA Verification Code'],
+      ],
+      format,
+    );
+  }
+  const templateDialogs = (await world.bridge.dialogs()).filter((d) => d.kind === 'save').map((d) => d.args);
+  assert.deepEqual(templateDialogs.slice(-2), [
+    { filters: [{ name: 'CSV File', extensions: ['csv'] }], defaultPath: 'Korvane_Import_Template.csv' },
+    { filters: [{ name: 'Excel File', extensions: ['xlsx'] }], defaultPath: 'Korvane_Import_Template.xlsx' },
+  ]);
+  assert.ok(readFileSync(join(files, 'template.csv'), 'utf8').startsWith('\uFEFFid,website,'));
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('our own template fixture, byte-order mark and all, imports', { skip: world.skip }, async () => {
+  await setVault([]);
+  const { page, context } = await loggedIn();
+  assert.equal(await importWithoutPreview(page, 'CSV File', fixture('import_template_shape.csv')), 'Import successful! import_completed');
+  assert.deepEqual((await vault()).map((e) => e.id), ['example-id-1', 'example-id-2', 'example-id-3']);
+  await context.close();
+});
+
+test('a cancelled file dialog and an unreadable file are reported, the vault untouched', { skip: world.skip }, async () => {
+  const before = [{ id: 'keep-me', website: 'k.com', username: 'k', password: 'k' }];
+  await setVault(before);
+  const { page, context } = await loggedIn();
+  assert.equal(await importWithoutPreview(page, 'CSV File', null), 'Import failed: 未选择文件');
+  // A folder where the file should be.
+  const folder = join(files, 'folder.csv');
+  mkdirSync(folder);
+  assert.match(await importWithoutPreview(page, 'CSV File', folder), /^Import failed: failed to read /);
+  assert.equal(await importWithoutPreview(page, 'Korvane Backup File', folder), 'Import failed: 读取文件失败: 读取文件失败');
+  assert.deepEqual(pick(await vault(), ['id', 'password']), [{ id: 'keep-me', password: 'k' }]);
+  await context.close();
+});
+
+const STORED = [
+  { id: 'b-1', website: 'a.com', username: 'ann', password: 'first', notes: '备注, "quoted"' },
+  { id: 'b-2', website: 'b.com', username: 'bob', password: 'second' },
+];
+
+async function answerPrompt(page, title, password) {
+  const prompt = page.getByRole('dialog', { name: title });
+  await prompt.getByLabel('密码', { exact: true }).fill(password);
+  await prompt.getByRole('button', { name: '确认' }).click();
+  await prompt.waitFor({ state: 'detached' });
+}
+
+test('a backup restores into a changed vault, and only with its own password', { skip: world.skip }, async () => {
+  await setVault(STORED);
+  const { page, context, problems } = await loggedIn();
+
+  await startExport(page, world.bridge, 'Korvane Backup File', join(files, 'vault-backup'));
+  let alerted = nextAlert(page, world.bridge);
+  await answerPrompt(page, '🔐 Set Export Password', ' backup pw ');
+  assert.equal(await alerted, 'Export successful!');
+  const path = join(files, 'vault-backup.korvane');
+  const text = readFileSync(path, 'utf8');
+  const document = JSON.parse(text);
+  assert.deepEqual(Object.keys(document), ['version', 'timestamp', 'payload', 'encrypted', 'iv', 'salt']);
+  assert.equal(text, JSON.stringify(document, null, 2), 'indented by two spaces, no byte-order mark');
+  assert.equal(document.version, '1.0');
+
+  await setVault([...STORED, { id: 'later', website: 'later.com', username: 'l', password: 'added after the backup' }]);
+
+  await startImport(page, world.bridge, 'Korvane Backup File', path);
+  alerted = nextAlert(page, world.bridge);
+  await answerPrompt(page, '🔐 Enter Backup Password', 'backup pw');
+  assert.equal(await alerted, 'Error: backup_password_incorrect_or_file_corrupted', 'the password is sent as typed, spaces included');
+  assert.equal((await vault()).length, 3);
+
+  await startImport(page, world.bridge, 'Korvane Backup File', path);
+  alerted = nextAlert(page, world.bridge);
+  await answerPrompt(page, '🔐 Enter Backup Password', ' backup pw ');
+  assert.equal(await alerted, 'Restore successful! restore_success');
+  assert.deepEqual(pick(await vault(), ['id', 'website', 'username', 'password', 'notes']), STORED);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('closing the backup prompt writes nothing', { skip: world.skip }, async () => {
+  const { page, context } = await loggedIn();
+  const path = join(files, 'never.korvane');
+  await startExport(page, world.bridge, 'Korvane Backup File', path);
+  const prompt = page.getByRole('dialog', { name: '🔐 Set Export Password' });
+  await prompt.getByRole('button', { name: '取消' }).click();
+  await prompt.waitFor({ state: 'detached' });
+  assert.equal(existsSync(path), false);
+  await context.close();
+});
