@@ -1,25 +1,19 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPage, screenshot, startWorld } from './harness/index.mjs';
-import { logInThroughPage } from './harness/screens.mjs';
-import { chooseFormat, nextAlert, openDashboard, startExport, startImport, setVault as storeVault } from './harness/fileFlows.mjs';
+import { chooseFormat, openDashboard, startExport, vaultSteps } from './harness/fileFlows.mjs';
 
 const PASSWORD = 'export master';
 const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings', 'save_passwords', 'load_passwords', 'analyze_import_data', 'process_import_with_resolution'];
 const world = await startWorld({ needs: NEEDS });
-let files;
+const { prepare, file, setVault, vault, loggedIn, importing, exporting } = vaultSteps(world, PASSWORD);
 before(async () => {
-  if (world.skip) return;
-  await world.bridge.invoke('setup_master_password', { password: PASSWORD });
-  files = join(world.home.root, 'files');
-  mkdirSync(files);
+  if (!world.skip) await prepare();
 });
 after(async () => world.close());
 
-const setVault = (passwords) => storeVault(world.bridge, PASSWORD, passwords);
-const vault = () => world.bridge.invoke('load_passwords', { masterPassword: PASSWORD });
 const TEXT_FIELDS = ['id', 'type', 'website', 'username', 'password', 'secret', 'notes'];
 const texts = (entries) => entries.map((e) => Object.fromEntries(TEXT_FIELDS.filter((k) => k in e).map((k) => [k, e[k]])));
 
@@ -33,18 +27,6 @@ const TRICKY = [
   { id: 'r6', type: 'mfa', website: 'otp.example', username: 'u6', password: '0x10', secret: 'JBSWY3DPEHPK3PXP' },
 ];
 
-async function loggedIn(options) {
-  const opened = await openPage(world.browser, world.bridge, options);
-  await logInThroughPage(opened.page, PASSWORD);
-  return opened;
-}
-
-async function exported(page, format, path) {
-  const alerted = nextAlert(page, world.bridge);
-  await startExport(page, world.bridge, format, path);
-  return alerted;
-}
-
 const ROUND_TRIPS = [
   ['CSV', 'CSV File', 'vault', 'vault.csv'],
   ['.xlsx', 'Excel File', 'VAULT.XLSX', 'VAULT.XLSX.xlsx'],
@@ -54,8 +36,8 @@ for (const [kind, format, chosen, written] of ROUND_TRIPS) {
   test(`our own ${kind} export imports back byte for byte`, { skip: world.skip }, async () => {
     await setVault(TRICKY);
     const { page, context, problems } = await loggedIn();
-    assert.equal(await exported(page, format, join(files, chosen)), 'Export successful! 成功导出 6 条记录');
-    const path = join(files, written);
+    assert.equal(await exporting(page, format, file(chosen)), 'Export successful! 成功导出 6 条记录');
+    const path = file(written);
     assert.ok(existsSync(path), `the extension is appended case-sensitively: ${written}`);
     if (kind === 'CSV') {
       const [header] = readFileSync(path, 'utf8').split('\n');
@@ -63,9 +45,7 @@ for (const [kind, format, chosen, written] of ROUND_TRIPS) {
     }
 
     await setVault([]);
-    const alerted = nextAlert(page, world.bridge);
-    await startImport(page, world.bridge, format, path);
-    assert.equal(await alerted, 'Import successful! import_completed');
+    assert.equal(await importing(page, format, path), 'Import successful! import_completed');
     assert.deepEqual(texts(await vault()), TRICKY);
     assert.deepEqual(problems, []);
     await context.close();
@@ -76,11 +56,11 @@ test('an .xlsx cell over 32,767 characters fails the export and writes no file',
   const notes = 'n'.repeat(32768);
   await setVault([{ id: 'big', website: 'big.example', username: 'u', password: 'p', notes }]);
   const { page, context } = await loggedIn();
-  assert.equal(await exported(page, 'Excel File', join(files, 'big.xlsx')), 'Export failed: Text length must not exceed 32767 characters');
-  assert.equal(existsSync(join(files, 'big.xlsx')), false);
+  assert.equal(await exporting(page, 'Excel File', file('big.xlsx')), 'Export failed: Text length must not exceed 32767 characters');
+  assert.equal(existsSync(file('big.xlsx')), false);
   // CSV has no such limit: the same vault exports whole.
-  assert.equal(await exported(page, 'CSV File', join(files, 'big.csv')), 'Export successful! 成功导出 1 条记录');
-  assert.ok(readFileSync(join(files, 'big.csv'), 'utf8').includes(notes));
+  assert.equal(await exporting(page, 'CSV File', file('big.csv')), 'Export successful! 成功导出 1 条记录');
+  assert.ok(readFileSync(file('big.csv'), 'utf8').includes(notes));
   await context.close();
 });
 
@@ -92,8 +72,8 @@ test('an export whose vault cannot be read reports it and writes nothing', { ski
   const middle = Math.floor(sealed.length / 2);
   writeFileSync(vaultFile, sealed.slice(0, middle) + (sealed[middle] === 'A' ? 'B' : 'A') + sealed.slice(middle + 1));
   try {
-    const path = join(files, 'unreadable.csv');
-    assert.match(await exported(page, 'CSV File', path), /^Export failed: decryption_failed: /);
+    const path = file('unreadable.csv');
+    assert.match(await exporting(page, 'CSV File', path), /^Export failed: decryption_failed: /);
     assert.equal(existsSync(path), false);
   } finally {
     writeFileSync(vaultFile, sealed);
@@ -106,8 +86,8 @@ test('a cancelled save dialog ends silently; an empty vault exports no rows', { 
   const { page, context } = await loggedIn();
   const messagesBefore = (await world.bridge.dialogs()).filter((d) => d.kind === 'message').length;
   await startExport(page, world.bridge, 'CSV File', null);
-  const path = join(files, 'empty.csv');
-  assert.equal(await exported(page, 'CSV File', path), 'Export successful! 成功导出 0 条记录');
+  const path = file('empty.csv');
+  assert.equal(await exporting(page, 'CSV File', path), 'Export successful! 成功导出 0 条记录');
   const messages = (await world.bridge.dialogs()).filter((d) => d.kind === 'message');
   assert.equal(messages.length, messagesBefore + 1, 'the cancelled export showed nothing');
   assert.equal(readFileSync(path, 'utf8'), '\uFEFF');

@@ -2,9 +2,8 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { openPage, repoRoot, startWorld } from './harness/index.mjs';
-import { logInThroughPage } from './harness/screens.mjs';
-import { chooseFormat, nextAlert, openDashboard, startExport, startImport, setVault as storeVault } from './harness/fileFlows.mjs';
+import { repoRoot, startWorld } from './harness/index.mjs';
+import { chooseFormat, nextAlert, openDashboard, startExport, startImport, vaultSteps } from './harness/fileFlows.mjs';
 
 const PASSWORD = 'import master';
 const NEEDS = [
@@ -12,35 +11,18 @@ const NEEDS = [
   'analyze_import_data', 'process_import_with_resolution', 'create_backup', 'restore_backup',
 ];
 const world = await startWorld({ needs: NEEDS });
-let files;
+const { prepare, file, setVault, vault, loggedIn, importing } = vaultSteps(world, PASSWORD);
 before(async () => {
-  if (world.skip) return;
-  await world.bridge.invoke('setup_master_password', { password: PASSWORD });
-  files = join(world.home.root, 'files');
-  mkdirSync(files);
+  if (!world.skip) await prepare();
 });
 after(async () => world.close());
 
 const fixture = (name) => {
-  const path = join(files, name);
+  const path = file(name);
   copyFileSync(join(repoRoot, 'tests', 'data', name), path);
   return path;
 };
-const setVault = (passwords) => storeVault(world.bridge, PASSWORD, passwords);
-const vault = () => world.bridge.invoke('load_passwords', { masterPassword: PASSWORD });
 const pick = (entries, keys) => entries.map((e) => Object.fromEntries(keys.filter((k) => k in e).map((k) => [k, e[k]])));
-
-async function loggedIn(options) {
-  const opened = await openPage(world.browser, world.bridge, options);
-  await logInThroughPage(opened.page, PASSWORD);
-  return opened;
-}
-
-async function importWithoutPreview(page, format, path) {
-  const alerted = nextAlert(page, world.bridge);
-  await startImport(page, world.bridge, format, path);
-  return alerted;
-}
 
 const CSV_SHAPES = [
   [
@@ -72,7 +54,7 @@ for (const [shape, file, keys, expected] of CSV_SHAPES) {
   test(`${shape} imports every row with its cells as text`, { skip: world.skip }, async () => {
     await setVault([]);
     const { page, context, problems } = await loggedIn();
-    assert.equal(await importWithoutPreview(page, 'CSV File', fixture(file)), 'Import successful! import_completed');
+    assert.equal(await importing(page, 'CSV File', fixture(file)), 'Import successful! import_completed');
     const stored = await vault();
     assert.deepEqual(pick(stored, keys), expected);
     assert.ok(stored.every((e) => e.type === 'password' && typeof e.id === 'string'));
@@ -84,8 +66,8 @@ for (const [shape, file, keys, expected] of CSV_SHAPES) {
 test('each downloaded template imports as its three example entries', { skip: world.skip }, async () => {
   const { page, context, problems } = await loggedIn();
   for (const [format, path] of [
-    ['CSV File', join(files, 'template.csv')],
-    ['Excel File', join(files, 'template.xlsx')],
+    ['CSV File', file('template.csv')],
+    ['Excel File', file('template.xlsx')],
   ]) {
     await setVault([]);
     await openDashboard(page);
@@ -97,7 +79,7 @@ test('each downloaded template imports as its three example entries', { skip: wo
     assert.equal(await chooser.getByRole('radio', { name: 'CSV File' }).getAttribute('aria-checked'), 'true', 'the template button chose no row');
     await chooser.getByRole('button', { name: 'Cancel' }).click();
 
-    assert.equal(await importWithoutPreview(page, format, path), 'Import successful! import_completed');
+    assert.equal(await importing(page, format, path), 'Import successful! import_completed');
     const stored = await vault();
     assert.deepEqual(
       stored.map((e) => [e.id, e.type, e.website, e.secret, 'password' in e, e.notes]),
@@ -114,7 +96,7 @@ test('each downloaded template imports as its three example entries', { skip: wo
     { filters: [{ name: 'CSV File', extensions: ['csv'] }], defaultPath: 'Korvane_Import_Template.csv' },
     { filters: [{ name: 'Excel File', extensions: ['xlsx'] }], defaultPath: 'Korvane_Import_Template.xlsx' },
   ]);
-  assert.ok(readFileSync(join(files, 'template.csv'), 'utf8').startsWith('\uFEFFid,website,'));
+  assert.ok(readFileSync(file('template.csv'), 'utf8').startsWith('\uFEFFid,website,'));
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -122,7 +104,7 @@ test('each downloaded template imports as its three example entries', { skip: wo
 test('our own template fixture, byte-order mark and all, imports', { skip: world.skip }, async () => {
   await setVault([]);
   const { page, context } = await loggedIn();
-  assert.equal(await importWithoutPreview(page, 'CSV File', fixture('import_template_shape.csv')), 'Import successful! import_completed');
+  assert.equal(await importing(page, 'CSV File', fixture('import_template_shape.csv')), 'Import successful! import_completed');
   assert.deepEqual((await vault()).map((e) => e.id), ['example-id-1', 'example-id-2', 'example-id-3']);
   await context.close();
 });
@@ -131,12 +113,12 @@ test('a cancelled file dialog and an unreadable file are reported, the vault unt
   const before = [{ id: 'keep-me', website: 'k.com', username: 'k', password: 'k' }];
   await setVault(before);
   const { page, context } = await loggedIn();
-  assert.equal(await importWithoutPreview(page, 'CSV File', null), 'Import failed: 未选择文件');
+  assert.equal(await importing(page, 'CSV File', null), 'Import failed: 未选择文件');
   // A folder where the file should be.
-  const folder = join(files, 'folder.csv');
+  const folder = file('folder.csv');
   mkdirSync(folder);
-  assert.match(await importWithoutPreview(page, 'CSV File', folder), /^Import failed: failed to read /);
-  assert.equal(await importWithoutPreview(page, 'Korvane Backup File', folder), 'Import failed: 读取文件失败: 读取文件失败');
+  assert.match(await importing(page, 'CSV File', folder), /^Import failed: failed to read /);
+  assert.equal(await importing(page, 'Korvane Backup File', folder), 'Import failed: 读取文件失败: 读取文件失败');
   assert.deepEqual(pick(await vault(), ['id', 'password']), [{ id: 'keep-me', password: 'k' }]);
   await context.close();
 });
@@ -157,11 +139,11 @@ test('a backup restores into a changed vault, and only with its own password', {
   await setVault(STORED);
   const { page, context, problems } = await loggedIn();
 
-  await startExport(page, world.bridge, 'Korvane Backup File', join(files, 'vault-backup'));
+  await startExport(page, world.bridge, 'Korvane Backup File', file('vault-backup'));
   let alerted = nextAlert(page, world.bridge);
   await answerPrompt(page, '🔐 Set Export Password', ' backup pw ');
   assert.equal(await alerted, 'Export successful!');
-  const path = join(files, 'vault-backup.korvane');
+  const path = file('vault-backup.korvane');
   const text = readFileSync(path, 'utf8');
   const document = JSON.parse(text);
   assert.deepEqual(Object.keys(document), ['version', 'timestamp', 'payload', 'encrypted', 'iv', 'salt']);
@@ -187,7 +169,7 @@ test('a backup restores into a changed vault, and only with its own password', {
 
 test('closing the backup prompt writes nothing', { skip: world.skip }, async () => {
   const { page, context } = await loggedIn();
-  const path = join(files, 'never.korvane');
+  const path = file('never.korvane');
   await startExport(page, world.bridge, 'Korvane Backup File', path);
   const prompt = page.getByRole('dialog', { name: '🔐 Set Export Password' });
   await prompt.getByRole('button', { name: '取消' }).click();

@@ -1,20 +1,15 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { writeFileSync } from 'node:fs';
 import { openPage, screenshot, startWorld } from './harness/index.mjs';
-import { logInThroughPage } from './harness/screens.mjs';
-import { nextAlert, setVault, startImport, vaultBy } from './harness/fileFlows.mjs';
+import { nextAlert, startImport, vaultBy, vaultSteps } from './harness/fileFlows.mjs';
 
 const PASSWORD = 'preview master';
 const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings', 'save_passwords', 'load_passwords', 'analyze_import_data', 'process_import_with_resolution'];
 const world = await startWorld({ needs: NEEDS });
-let files;
+const { prepare, file, setVault, loggedIn } = vaultSteps(world, PASSWORD);
 before(async () => {
-  if (world.skip) return;
-  await world.bridge.invoke('setup_master_password', { password: PASSWORD });
-  files = join(world.home.root, 'files');
-  mkdirSync(files);
+  if (!world.skip) await prepare();
 });
 after(async () => world.close());
 
@@ -31,11 +26,10 @@ const INCOMING_CSV = [
 ].join('\n');
 
 async function openPreview() {
-  await setVault(world.bridge, PASSWORD, STORED);
-  const path = join(files, 'incoming.csv');
+  await setVault(STORED);
+  const path = file('incoming.csv');
   writeFileSync(path, INCOMING_CSV);
-  const opened = await openPage(world.browser, world.bridge);
-  await logInThroughPage(opened.page, PASSWORD);
+  const opened = await loggedIn();
   await startImport(opened.page, world.bridge, 'CSV File', path);
   const preview = opened.page.getByRole('dialog', { name: 'Import Preview' });
   await preview.waitFor();
@@ -126,8 +120,8 @@ test('a card chosen after a mode overrides that conflict only; a later mode disc
 });
 
 test('the preview in Chinese', { skip: world.skip }, async () => {
-  await setVault(world.bridge, PASSWORD, STORED);
-  const path = join(files, 'incoming.csv');
+  await setVault(STORED);
+  const path = file('incoming.csv');
   writeFileSync(path, INCOMING_CSV);
   const { page, context, problems } = await openPage(world.browser, world.bridge, { storage: { i18nextLng: 'zh-CN' } });
   await page.getByRole('heading', { name: '欢迎回来' }).waitFor();

@@ -1,5 +1,9 @@
 // Steps of the file import and export flows as a person takes them, with the native
 // dialogs answered through the test bridge.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { openPage } from './index.mjs';
+import { logInThroughPage } from './screens.mjs';
 
 // Resolves to the text of the page's next alert, after pressing its OK button.
 export async function nextAlert(page, bridge) {
@@ -53,4 +57,38 @@ export async function vaultBy(bridge, masterPassword, fields = ['password']) {
 export async function setVault(bridge, masterPassword, passwords) {
   await bridge.invoke('save_passwords', { passwords, masterPassword });
   await bridge.invoke('load_passwords', { masterPassword });
+}
+
+// One test file's vault and file folder in `world`, under `masterPassword`. Call
+// `prepare()` once before the tests: it sets the vault up and makes the folder.
+export function vaultSteps(world, masterPassword) {
+  let files;
+  const steps = {
+    prepare: async () => {
+      await world.bridge.invoke('setup_master_password', { password: masterPassword });
+      files = join(world.home.root, 'files');
+      mkdirSync(files);
+    },
+    // A path in the test's own file folder.
+    file: (name) => join(files, name),
+    setVault: (passwords) => setVault(world.bridge, masterPassword, passwords),
+    vault: () => world.bridge.invoke('load_passwords', { masterPassword }),
+    loggedIn: async (options) => {
+      const opened = await openPage(world.browser, world.bridge, options);
+      await logInThroughPage(opened.page, masterPassword);
+      return opened;
+    },
+    // An import or export run to its alert, whose text the promise gives.
+    importing: async (page, format, path) => {
+      const alerted = nextAlert(page, world.bridge);
+      await startImport(page, world.bridge, format, path);
+      return alerted;
+    },
+    exporting: async (page, format, path) => {
+      const alerted = nextAlert(page, world.bridge);
+      await startExport(page, world.bridge, format, path);
+      return alerted;
+    },
+  };
+  return steps;
 }
