@@ -1,0 +1,49 @@
+// Steps through the entry forms as a person would, in English, and QR images to feed them.
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { repoRoot } from './index.mjs';
+
+const QRCode = createRequire(join(repoRoot, 'ui', 'package.json'))('qrcode');
+
+export const qrPng = (text) => QRCode.toBuffer(text, { type: 'png', width: 240, margin: 2 });
+
+export async function openAddForm(page) {
+  await page.getByRole('button', { name: 'Add', exact: true }).first().click();
+  const form = page.getByRole('dialog', { name: 'Add New Record' });
+  await form.waitFor();
+  return form;
+}
+
+export async function choose(form, selectLabel, optionText) {
+  await form.getByRole('button', { name: selectLabel }).click();
+  await form.getByRole('listbox', { name: selectLabel }).getByRole('option', { name: optionText, exact: true }).click();
+}
+
+// Pastes clipboard content into an input the way the browser delivers a paste.
+export async function pasteInto(locator, { text, png }) {
+  await locator.evaluate(
+    (input, { text, png }) => {
+      const data = new DataTransfer();
+      if (text !== undefined) data.setData('text/plain', text);
+      if (png) data.items.add(new File([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))], 'qr.png', { type: 'image/png' }));
+      input.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    },
+    { text, png: png?.toString('base64') },
+  );
+}
+
+export async function chooseImageFile(page, form, png) {
+  const chooser = page.waitForEvent('filechooser');
+  await form.getByRole('button', { name: 'Select Image' }).click();
+  await (await chooser).setFiles({ name: 'qr.png', mimeType: 'image/png', buffer: png });
+}
+
+export async function valueBecomes(page, locator, expected) {
+  await page.waitForFunction(([input, value]) => input.value === value, [await locator.elementHandle(), expected]);
+}
+
+// Submits the form and waits for its owner to close it.
+export async function save(form, label) {
+  await form.getByRole('button', { name: label }).click();
+  await form.waitFor({ state: 'detached' });
+}
