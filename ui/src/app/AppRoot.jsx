@@ -11,7 +11,7 @@ import { AddEntryForm } from '../features/vault/AddEntryForm.jsx';
 import { EditEntryForm } from '../features/vault/EditEntryForm.jsx';
 import { SettingsPage } from '../features/settings/SettingsPage.jsx';
 import { TransferPage } from '../features/transfer/TransferPage.jsx';
-import { ImportExportModals, ImportPreviewDialog, useImportExportFlows } from '../features/import-export/index.js';
+import { ImportExportDialog, ImportExportModals, ImportPreviewDialog, useImportExportFlows } from '../features/import-export/index.js';
 import { Splash } from './Splash.jsx';
 import { DesktopHeader } from './DesktopHeader.jsx';
 import { MobileBottomNav } from './MobileBottomNav.jsx';
@@ -190,6 +190,7 @@ export function AppRoot() {
                 onExportPasswords={fileFlows.startExport}
                 passwordCount={entries.length}
                 onShowCimbar={showTransfer}
+                FormatChooser={ImportExportDialog}
               />
             )}
             {screen === 'main' && (

@@ -1,0 +1,106 @@
+import { useEffect, useId, useRef, useState } from 'react';
+import { XMarkIcon } from '@heroicons/react/24/outline';
+
+// The dialog's own words are fixed Chinese texts in every language.
+const CANCEL = '取消';
+const CLOSE = '关闭';
+
+// The label above the input: the text to type between straight double quotation marks.
+export function typedConfirmLabel(requiredText) {
+  return requiredText ? `请输入 "${requiredText}" 来确认操作` : '确认文本';
+}
+
+// Asks the user to type a text before a destructive step. With `requiredText`, only that
+// exact text confirms; anything else is answered with an alert and the dialog stays open.
+export function TypedConfirmDialog({
+  isOpen,
+  onClose,
+  onConfirm,
+  title = '⚠️ 确认操作',
+  message,
+  placeholder = '请输入确认文本',
+  confirmText = '确认',
+  requiredText,
+}) {
+  const [text, setText] = useState('');
+  const inputRef = useRef(null);
+  const titleId = useId();
+  const inputId = useId();
+
+  useEffect(() => {
+    if (isOpen) inputRef.current?.focus();
+  }, [isOpen]);
+
+  if (!isOpen) return null;
+  const label = typedConfirmLabel(requiredText);
+
+  const cancel = () => {
+    setText('');
+    onClose?.();
+  };
+  const confirm = () => {
+    if (requiredText && text !== requiredText) {
+      alert(label);
+      return;
+    }
+    if (text.trim() === '') return;
+    const typed = text;
+    setText('');
+    onConfirm?.(typed);
+    onClose?.();
+  };
+  const onKeyDown = (e) => {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      confirm();
+    } else if (e.key === 'Escape') {
+      e.preventDefault();
+      cancel();
+    }
+  };
+
+  return (
+    <div className="fixed inset-0 z-[80] flex items-center justify-center bg-black/50 p-4">
+      <div role="dialog" aria-modal="true" aria-labelledby={titleId} className="w-full max-w-md rounded-2xl bg-white shadow-2xl animate-fade-in">
+        <div className="flex items-center justify-between border-b border-red-100 bg-red-50 px-6 py-4">
+          <h2 id={titleId} className="text-lg font-semibold text-red-700">
+            {title}
+          </h2>
+          <button type="button" onClick={cancel} aria-label={CLOSE} className="rounded-full p-1 text-red-400 hover:bg-red-100">
+            <XMarkIcon className="h-5 w-5" aria-hidden="true" />
+          </button>
+        </div>
+        <div className="px-6 py-5">
+          {message && <p className="mb-4 whitespace-pre-line text-sm text-gray-700">{message}</p>}
+          <label htmlFor={inputId} className="mb-1 block text-sm font-medium text-gray-700">
+            {label}
+          </label>
+          <input
+            id={inputId}
+            ref={inputRef}
+            type="text"
+            value={text}
+            onChange={(e) => setText(e.target.value)}
+            onKeyDown={onKeyDown}
+            placeholder={placeholder}
+            autoComplete="off"
+            className="w-full rounded-lg border border-gray-300 px-3 py-2 text-sm focus:border-red-500 focus:outline-none focus:ring-2 focus:ring-red-200"
+          />
+        </div>
+        <div className="flex justify-end gap-3 border-t border-gray-100 px-6 py-4">
+          <button type="button" onClick={cancel} className="rounded-lg bg-gray-100 px-4 py-2 text-sm font-medium text-gray-700 hover:bg-gray-200">
+            {CANCEL}
+          </button>
+          <button
+            type="button"
+            onClick={confirm}
+            disabled={text.trim() === ''}
+            className="rounded-lg bg-red-600 px-4 py-2 text-sm font-medium text-white hover:bg-red-700 disabled:cursor-not-allowed disabled:opacity-50"
+          >
+            {confirmText}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
