@@ -1,7 +1,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, screenshot, startWorld } from './harness/index.mjs';
-import { logInThroughPage } from './harness/screens.mjs';
+import { animationsDone, logInThroughPage } from './harness/screens.mjs';
 
 const PASSWORD = 'dashboard pw';
 const SEEDED = [
@@ -45,6 +45,7 @@ test('the count card shows the vault size and follows the list when it is loaded
   const dashboard = page.getByRole('region', { name: 'Dashboard' });
   await dashboard.getByText(String(SEEDED.length), { exact: true }).waitFor();
   assert.deepEqual((await dashboard.getByRole('button').allTextContents()).sort(), [...CTAS].sort(), 'every card but the count has its button');
+  await animationsDone(page);
   await screenshot(page, 'dashboard-en');
 
   await cta(page, 'Add Now').click();
@@ -80,12 +81,14 @@ test('the security window keeps the tab chosen last and closes only by its butto
   await dialog.waitFor();
   assert.equal(await dialog.getByRole('tab', { name: 'Overview', selected: true }).count(), 1, 'the overview comes first');
   await dialog.getByRole('heading', { name: 'Zero-Trust Local Encryption' }).waitFor();
+  await animationsDone(page);
   await screenshot(page, 'dashboard-security-overview-en');
 
   await dialog.getByRole('tab', { name: 'Encryption' }).click();
   await dialog.getByRole('heading', { name: 'Algorithm Specs' }).waitFor();
   await dialog.getByText('19456 KiB (19 MiB)').waitFor();
   await dialog.getByText('AES-256-GCM(key, nonce, plaintext) → ciphertext + tag').waitFor();
+  await animationsDone(page);
   await screenshot(page, 'dashboard-security-encryption-en');
 
   await page.mouse.click(5, 5);
@@ -98,6 +101,7 @@ test('the security window keeps the tab chosen last and closes only by its butto
   await dialog.getByRole('tab', { name: 'Architecture' }).click();
   await dialog.getByText('文件系统 I/O').waitFor();
   await dialog.getByText('passwords.enc').waitFor();
+  await animationsDone(page);
   await screenshot(page, 'dashboard-security-architecture-en');
   await dialog.getByRole('button', { name: 'Close' }).first().click();
   await dialog.waitFor({ state: 'detached' });
@@ -113,6 +117,7 @@ test('below 1024 pixels the cards stand one below the other in order and scroll 
   await cardHeading(page, 'QR Code Transfer').scrollIntoViewIfNeeded();
   const last = await cardHeading(page, 'QR Code Transfer').boundingBox();
   assert.ok(last.y >= 0 && last.y < 700, 'the last card can be scrolled into view');
+  await animationsDone(page);
   await screenshot(page, 'dashboard-narrow-en');
   await context.close();
 });
@@ -134,9 +139,11 @@ test('the dashboard in Chinese', { skip: world.skip }, async () => {
   await page.getByRole('button', { name: '解锁保险库' }).click();
   await page.getByRole('tab', { name: '操作面板' }).click();
   await cardHeading(page, '密码数量').waitFor();
+  await animationsDone(page);
   await screenshot(page, 'dashboard-zh');
   await cta(page, '了解原理').click();
   await page.getByRole('dialog', { name: '安全加密原理' }).waitFor();
+  await animationsDone(page);
   await screenshot(page, 'dashboard-security-zh');
   await context.close();
 });

@@ -1,7 +1,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { localStorageOf, openPage, screenshot, startWorld } from './harness/index.mjs';
-import { logInThroughPage } from './harness/screens.mjs';
+import { animationsDone, logInThroughPage } from './harness/screens.mjs';
 
 const PASSWORD = 'danger pw';
 const NEEDS = [
@@ -74,6 +74,7 @@ test('the danger zone is listed only while sensitive buttons are shown', { skip:
   assert.deepEqual(await categories(page).allTextContents(), ['General', 'Reset Master Password']);
   await openDangerZone(page);
   assert.deepEqual(await categories(page).allTextContents(), ['General', 'Reset Master Password', 'Danger Zone']);
+  await animationsDone(page);
   await screenshot(page, 'settings-danger-en');
   await page.getByRole('button', { name: 'General' }).click();
   await page.getByRole('switch', { name: 'Hide Sensitive Buttons' }).click();
@@ -92,6 +93,7 @@ test('clearing all entries needs the exact words, then empties the vault and log
   await input.waitFor();
   assert.equal(await input.evaluate((el) => el === document.activeElement), true, 'the input has the focus');
   assert.equal(await dialog.getByRole('button', { name: 'Confirm Delete' }).isDisabled(), true);
+  await animationsDone(page);
   await screenshot(page, 'settings-danger-typed-en');
 
   for (const typed of ['delete all', 'DELETE ALL ']) {
@@ -182,6 +184,7 @@ test('the full reset runs only after both confirmations and ends in set-up', { s
   await first.getByRole('button', { name: 'Continue' }).click();
   const second = page.getByRole('dialog', { name: 'Confirm New Vault' });
   await second.waitFor();
+  await animationsDone(page);
   await screenshot(page, 'settings-danger-reset-en');
   await second.getByRole('button', { name: 'Cancel' }).click();
   await second.waitFor({ state: 'detached' });
@@ -206,9 +209,11 @@ test('the danger zone in Chinese', { skip: world.skip }, async () => {
   await page.getByRole('switch', { name: '隐藏敏感按钮' }).click();
   await page.getByRole('button', { name: '危险操作' }).click();
   await page.getByRole('heading', { name: '危险操作', level: 2 }).waitFor();
+  await animationsDone(page);
   await screenshot(page, 'settings-danger-zh');
   await dangerBox(page, '清除所有密码').getByRole('button').click();
   await page.getByRole('dialog', { name: '⚠️ 危险操作警告' }).waitFor();
+  await animationsDone(page);
   await screenshot(page, 'settings-danger-typed-zh');
   await context.close();
 });

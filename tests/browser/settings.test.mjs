@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPage, screenshot, startWorld } from './harness/index.mjs';
-import { logInThroughPage } from './harness/screens.mjs';
+import { animationsDone, logInThroughPage } from './harness/screens.mjs';
 
 const PASSWORD = 'settings pw';
 const MINUTE = 60_000;
@@ -44,6 +44,7 @@ const control = (page, name) => page.getByLabel(name, { exact: true });
 test('each switch of the general category writes its field and shows the stored value', { skip: world.skip }, async () => {
   const { page, context, problems } = await openSettings();
   await page.getByText('korvane v2.0.11').waitFor();
+  await animationsDone(page);
   await screenshot(page, 'settings-general-en');
   const cases = [
     ['Hide Sensitive Buttons', (s) => s.ui.hideSensitiveButtons],
@@ -167,14 +168,17 @@ test('the language choice switches the interface and is remembered', { skip: wor
   await control(page, 'Language').selectOption('zh-CN');
   await page.getByRole('heading', { name: '常规', level: 2 }).waitFor();
   assert.equal(await page.evaluate(() => localStorage.getItem('i18nextLng')), 'zh-CN');
+  await animationsDone(page);
   await screenshot(page, 'settings-general-zh');
   await page.getByRole('button', { name: '重置主密码' }).click();
   await page.getByRole('heading', { name: '重置主密码', level: 2 }).waitFor();
+  await animationsDone(page);
   await screenshot(page, 'settings-password-zh');
   await page.getByRole('button', { name: '常规' }).click();
   await control(page, '语言').selectOption('en');
   await page.getByRole('button', { name: 'Reset Master Password' }).click();
   await page.getByRole('heading', { name: 'Reset Master Password', level: 2 }).waitFor();
+  await animationsDone(page);
   await screenshot(page, 'settings-password-en');
   await context.close();
 });

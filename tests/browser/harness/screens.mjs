@@ -28,3 +28,11 @@ export async function openTransferReceiveTab(page, { dashboard = 'Dashboard', ca
   await page.getByRole('tab', { name: receive }).click();
   await page.getByRole('tab', { name: receive, selected: true }).waitFor();
 }
+
+// Resolves once every finite animation of the page has ended, so a screenshot shows the
+// dialog that just opened rather than its fade-in.
+export function animationsDone(page) {
+  return page.waitForFunction(() =>
+    document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
+  );
+}
