@@ -1,6 +1,7 @@
 import { useId, useState } from 'react';
 import { XMarkIcon } from '@heroicons/react/24/outline';
 import { PasswordInput } from './PasswordInput.jsx';
+import { confirmOrCancelKeys } from '../utils/dialogKeys.js';
 
 // Asks for one password. Only a text that is not blank after trimming can be confirmed,
 // and it is handed over exactly as typed.
@@ -22,15 +23,7 @@ export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, pla
     onConfirm?.(typed);
     onClose?.();
   };
-  const onKeyDown = (e) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      confirm();
-    } else if (e.key === 'Escape') {
-      e.preventDefault();
-      cancel();
-    }
-  };
+  const onKeyDown = confirmOrCancelKeys(confirm, cancel);
 
   return (
     <div className="fixed inset-0 z-[70] flex items-center justify-center bg-black/50 p-4">

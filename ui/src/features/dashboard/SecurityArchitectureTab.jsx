@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { PathIcon } from '../../components/PathIcon.jsx';
-import { FILE_CONNECTOR, HOST_LAYER, PAGE_LAYER, STORED_FILES, TONES } from './securityFacts.js';
+import { FILE_CONNECTOR, HOST_LAYER, PAGE_LAYER, PRINCIPLES, STORED_FILES, TONES } from './securityFacts.js';
 
 function Layer({ tone, icon, heading, children }) {
   return (
@@ -80,20 +80,15 @@ export function SecurityArchitectureTab() {
       <div>
         <h3 className="mb-3 font-semibold text-gray-900">{t('modals.security.principles.title')}</h3>
         <div className="grid gap-3 sm:grid-cols-2">
-          <div className="rounded-xl border border-blue-200 bg-blue-50 p-4">
-            <h4 className="flex items-center gap-2 font-semibold text-blue-700">
-              <PathIcon path="Buildings/home-wifi-fill" className="h-5 w-5 text-blue-600" />
-              {t('modals.security.principles.local.title')}
-            </h4>
-            <p className="mt-1 text-sm text-gray-600">{t('modals.security.principles.local.desc')}</p>
-          </div>
-          <div className="rounded-xl border border-green-200 bg-green-50 p-4">
-            <h4 className="flex items-center gap-2 font-semibold text-green-700">
-              <PathIcon path="System/shield-flash-fill" className="h-5 w-5 text-green-600" />
-              {t('modals.security.principles.defense.title')}
-            </h4>
-            <p className="mt-1 text-sm text-gray-600">{t('modals.security.principles.defense.desc')}</p>
-          </div>
+          {PRINCIPLES.map(({ principle, tone, icon }) => (
+            <div key={principle} className={`rounded-xl border p-4 ${TONES[tone].border} ${TONES[tone].soft}`}>
+              <h4 className={`flex items-center gap-2 font-semibold ${TONES[tone].text}`}>
+                <PathIcon path={icon} className={`h-5 w-5 ${TONES[tone].text}`} />
+                {t(`modals.security.principles.${principle}.title`)}
+              </h4>
+              <p className="mt-1 text-sm text-gray-600">{t(`modals.security.principles.${principle}.desc`)}</p>
+            </div>
+          ))}
         </div>
       </div>
     </div>

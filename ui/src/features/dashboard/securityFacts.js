@@ -63,6 +63,11 @@ export const STORED_FILES = [
   { file: 'groups.json', key: 'groupsFile' },
 ];
 
+export const PRINCIPLES = [
+  { principle: 'local', tone: 'blue', icon: 'Buildings/home-wifi-fill' },
+  { principle: 'defense', tone: 'green', icon: 'System/shield-flash-fill' },
+];
+
 // Tailwind needs whole class names in the source.
 export const TONES = {
   blue: { tile: 'bg-blue-100', text: 'text-blue-600', border: 'border-blue-200', soft: 'bg-blue-50' },

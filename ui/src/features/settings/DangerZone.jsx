@@ -2,11 +2,11 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ExclamationTriangleIcon } from '@heroicons/react/24/outline';
 import { MessageDialog } from '../../components/MessageDialog.jsx';
+import { useMessageDialog } from '../../hooks/useMessageDialog.js';
 import { RESET_CONFIRMATION } from '../../api/createApi.js';
 import { TypedConfirmDialog } from './TypedConfirmDialog.jsx';
 
 const CLEAR_CONFIRMATION = 'DELETE ALL';
-const CLOSED = { isOpen: false, title: '', message: '', detail: '', type: 'warning', buttons: [], onButton: null };
 
 // Reloading locks the vault; the page's own stored preferences (language choice, transfer
 // options) go with it, so the page starts as on first use. The vault and the host's
@@ -24,9 +24,7 @@ function resetPage() {
 export function DangerZone({ onLogout, onSettingsReset }) {
   const { t } = useTranslation();
   const [typedOpen, setTypedOpen] = useState(false);
-  const [dialog, setDialog] = useState(CLOSED);
-  const closeDialog = () => setDialog(CLOSED);
-  const openDialog = (fields, onButton) => setDialog({ ...CLOSED, ...fields, isOpen: true, onButton });
+  const { open: openDialog, close: closeDialog, dialogProps } = useMessageDialog();
 
   const clearAll = async (typed) => {
     if (typed !== CLEAR_CONFIRMATION) return;
@@ -157,16 +155,7 @@ export function DangerZone({ onLogout, onSettingsReset }) {
         confirmText={t('settings.danger.confirmModal.confirmButton')}
         requiredText={CLEAR_CONFIRMATION}
       />
-      <MessageDialog
-        isOpen={dialog.isOpen}
-        onClose={closeDialog}
-        title={dialog.title}
-        message={dialog.message}
-        detail={dialog.detail}
-        type={dialog.type}
-        buttons={dialog.buttons}
-        onButtonClick={(index) => dialog.onButton?.(index)}
-      />
+      <MessageDialog {...dialogProps} />
     </div>
   );
 }

@@ -53,6 +53,24 @@ export function GeneralSettings({ settings, update }) {
     </SettingRow>
   );
 
+  // The limits are the spinner's only: a typed value beyond them is sent as typed.
+  const numberRow = (nameKey, descriptionKey, [min, max], value, onChange) => (
+    <SettingRow name={t(nameKey)} description={t(descriptionKey)}>
+      {({ nameId, descriptionId }) => (
+        <input
+          type="number"
+          min={min}
+          max={max}
+          aria-labelledby={nameId}
+          aria-describedby={descriptionId}
+          value={value}
+          onChange={(e) => onChange(e.target.value)}
+          className={`${FIELD} w-24`}
+        />
+      )}
+    </SettingRow>
+  );
+
   const updatePageSize = (text) => {
     const changes = pageSizeChange(ui, text);
     if (changes) update('ui', changes);
@@ -131,37 +149,11 @@ export function GeneralSettings({ settings, update }) {
       {switchRow('settings.general.pagination.enable.name', 'settings.general.pagination.enable.description', ui.pagination?.enabled === true, () =>
         update('ui', paginationToggle(ui)),
       )}
-      {ui.pagination?.enabled === true && (
-        <SettingRow name={t('settings.general.pagination.pageSize.name')} description={t('settings.general.pagination.pageSize.description')}>
-          {({ nameId, descriptionId }) => (
-            <input
-              type="number"
-              min={1}
-              max={100}
-              aria-labelledby={nameId}
-              aria-describedby={descriptionId}
-              value={pageSizeShown(ui)}
-              onChange={(e) => updatePageSize(e.target.value)}
-              className={`${FIELD} w-24`}
-            />
-          )}
-        </SettingRow>
+      {ui.pagination?.enabled === true &&
+        numberRow('settings.general.pagination.pageSize.name', 'settings.general.pagination.pageSize.description', [1, 100], pageSizeShown(ui), updatePageSize)}
+      {numberRow('settings.general.defaultLength.name', 'settings.general.defaultLength.description', [4, 128], generator.defaultLength ?? '', (text) =>
+        update('passwordGenerator', defaultLengthChange(text)),
       )}
-
-      <SettingRow name={t('settings.general.defaultLength.name')} description={t('settings.general.defaultLength.description')}>
-        {({ nameId, descriptionId }) => (
-          <input
-            type="number"
-            min={4}
-            max={128}
-            aria-labelledby={nameId}
-            aria-describedby={descriptionId}
-            value={generator.defaultLength ?? ''}
-            onChange={(e) => update('passwordGenerator', defaultLengthChange(e.target.value))}
-            className={`${FIELD} w-24`}
-          />
-        )}
-      </SettingRow>
 
       <div className="py-4">
         <h3 className="mb-3 font-medium text-gray-900">{t('settings.general.generatorOptions.title')}</h3>

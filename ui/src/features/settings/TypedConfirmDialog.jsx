@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { XMarkIcon } from '@heroicons/react/24/outline';
+import { confirmOrCancelKeys } from '../../utils/dialogKeys.js';
 
 // The dialog's own words are fixed Chinese texts in every language.
 const CANCEL = '取消';
@@ -49,15 +50,7 @@ export function TypedConfirmDialog({
     onConfirm?.(typed);
     onClose?.();
   };
-  const onKeyDown = (e) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      confirm();
-    } else if (e.key === 'Escape') {
-      e.preventDefault();
-      cancel();
-    }
-  };
+  const onKeyDown = confirmOrCancelKeys(confirm, cancel);
 
   return (
     <div className="fixed inset-0 z-[80] flex items-center justify-center bg-black/50 p-4">
