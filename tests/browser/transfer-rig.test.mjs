@@ -13,6 +13,7 @@ const MASTER = 'rig master';
 const SHARE_PASSWORD = 'rig share 7';
 const ENTRY_COUNT = 100;
 const FPS = 12;
+const SHORT_FRAMES = 3;
 const NEEDS = ['setup_master_password', 'add_password', 'load_passwords', 'prepare_cimbar_payload', 'prepare_cimbar_import', 'analyze_import_data', 'process_import_with_resolution'];
 const WEBGL = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 
@@ -39,10 +40,11 @@ function entry(i) {
 const storedText = (list) => JSON.stringify([...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)));
 
 // Drives the codec's encoder in the sending page: every frame of `passes` systematic passes,
-// recorded from the canvas as WebM at FPS and copied out as RGBA.
+// recorded from the canvas as WebM at FPS and copied out as RGBA; a second recording holds
+// only the first SHORT_FRAMES frames, too few for the file.
 async function renderFrames(page, payloadText, filename, passes) {
   return page.evaluate(
-    async ({ payloadText, filename, passes, fps }) => {
+    async ({ payloadText, filename, passes, fps, shortFrames }) => {
       const canvas = document.createElement('canvas');
       canvas.width = 488;
       canvas.height = 488;
@@ -80,11 +82,21 @@ async function renderFrames(page, payloadText, filename, passes) {
 
       const stream = canvas.captureStream(0);
       const [track] = stream.getVideoTracks();
-      const recorder = new MediaRecorder(stream, { mimeType: 'video/webm;codecs=vp8', videoBitsPerSecond: 8_000_000 });
-      const chunks = [];
-      recorder.ondataavailable = (e) => e.data.size && chunks.push(e.data);
-      const stopped = new Promise((resolve) => (recorder.onstop = resolve));
-      recorder.start();
+      const record = () => {
+        const recorder = new MediaRecorder(stream, { mimeType: 'video/webm;codecs=vp8', videoBitsPerSecond: 8_000_000 });
+        const chunks = [];
+        recorder.ondataavailable = (e) => e.data.size && chunks.push(e.data);
+        const stopped = new Promise((resolve) => (recorder.onstop = resolve));
+        recorder.start();
+        return async () => {
+          recorder.stop();
+          await stopped;
+          return new Uint8Array(await new Blob(chunks).arrayBuffer());
+        };
+      };
+      const finishWhole = record();
+      const finishShort = record();
+      let short = null;
       const copy = document.createElement('canvas');
       const ctx = copy.getContext('2d', { willReadFrequently: true });
       const frames = [];
@@ -102,13 +114,12 @@ async function renderFrames(page, payloadText, filename, passes) {
         frames.push({ width: copy.width, height: copy.height, rgba: toBase64(ctx.getImageData(0, 0, copy.width, copy.height).data) });
         M._cimbare_next_frame();
         await new Promise((r) => setTimeout(r, 1000 / fps));
+        if (i + 1 === shortFrames) short = await finishShort();
       }
-      recorder.stop();
-      await stopped;
-      const webm = new Uint8Array(await new Blob(chunks).arrayBuffer());
-      return { pass, frames, webm: toBase64(webm) };
+      const webm = await finishWhole();
+      return { pass, frames, webm: toBase64(webm), shortWebm: toBase64(short) };
     },
-    { payloadText, filename, passes, fps: FPS },
+    { payloadText, filename, passes, fps: FPS, shortFrames: SHORT_FRAMES },
   );
 }
 
@@ -122,15 +133,16 @@ const COUNT_FRAMES = `(() => {
   };
 })();`;
 
-// Receives through the decode tab with `start`, unpacks with the share password and
+// Receives `filename` through the decode tab with `start`, unpacks it with the share password and
 // confirms the preview. Returns the frames sent and the seconds until the payload arrived.
-async function receive(page, start) {
+async function receive(page, filename, start) {
   await page.evaluate(() => (window.__framesSent = 0));
   const began = Date.now();
   await start();
   await page.getByText('Data received').waitFor({ timeout: 90_000 });
   const seconds = (Date.now() - began) / 1000;
   const frames = await page.evaluate(() => window.__framesSent);
+  await page.getByText(filename).waitFor();
   await page.getByLabel('Password Required').fill(SHARE_PASSWORD);
   await page.getByRole('button', { name: 'Import', exact: true }).click();
   await page.getByRole('button', { name: 'Confirm Import' }).click();
@@ -151,11 +163,14 @@ test('100 entries travel through a recorded video and a filmed camera into anoth
   assert.equal(share.meta.sharePasswordSet, true);
 
   const { page: sendPage, context: sendContext } = await openPage(sender.browser, sender.bridge);
-  const rendered = await renderFrames(sendPage, JSON.stringify(share), `vault-${Date.now()}.korvane`, 3);
+  const filename = `vault-${Date.now()}.korvane`;
+  const rendered = await renderFrames(sendPage, JSON.stringify(share), filename, 3);
   await sendContext.close();
   const frames = rendered.frames.map((f) => ({ width: f.width, height: f.height, rgba: Buffer.from(f.rgba, 'base64') }));
   const webmPath = join(sender.home.root, 'transfer.webm');
   writeFileSync(webmPath, Buffer.from(rendered.webm, 'base64'));
+  const shortPath = join(sender.home.root, 'short.webm');
+  writeFileSync(shortPath, Buffer.from(rendered.shortWebm, 'base64'));
   const y4mPath = join(sender.home.root, 'camera.y4m');
   writeCameraY4m(y4mPath, frames);
   console.log(`payload ${JSON.stringify(share).length} bytes; one pass ${rendered.pass} frames; ${frames.length} frames recorded`);
@@ -173,14 +188,19 @@ test('100 entries travel through a recorded video and a filmed camera into anoth
   await logInThroughPage(page, MASTER);
   await openTransferReceiveTab(page);
 
+  await receiver.bridge.answerDialog('open', shortPath);
+  await page.getByRole('button', { name: 'Import file' }).click();
+  await page.getByRole('alert').getByText('The video ended before the transfer was complete').waitFor({ timeout: 60_000 });
+  await page.getByRole('button', { name: '重试' }).click();
+
   await receiver.bridge.answerDialog('open', webmPath);
-  const fileRoad = await receive(page, () => page.getByRole('button', { name: 'Import file' }).click());
+  const fileRoad = await receive(page, filename, () => page.getByRole('button', { name: 'Import file' }).click());
   console.log(`file road: ${fileRoad.frames} frames, ${fileRoad.seconds.toFixed(1)} s`);
   const afterFile = await receiver.bridge.invoke('load_passwords', { masterPassword: MASTER });
   assert.equal(storedText(afterFile), storedText(sent));
 
   await page.getByRole('button', { name: 'Reset' }).click();
-  const cameraRoad = await receive(page, () => page.getByRole('button', { name: 'Open camera' }).click());
+  const cameraRoad = await receive(page, filename, () => page.getByRole('button', { name: 'Open camera' }).click());
   console.log(`camera road: ${cameraRoad.frames} frames, ${cameraRoad.seconds.toFixed(1)} s`);
   await screenshot(page, 'transfer-rig-received');
   const afterCamera = await receiver.bridge.invoke('load_passwords', { masterPassword: MASTER });
