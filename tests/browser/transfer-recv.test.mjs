@@ -136,11 +136,13 @@ test('a wrong share password keeps the payload for another try; blanks around it
   await page.getByLabel('Password Required').fill(`  ${SHARE_PASSWORD} `);
   await page.getByRole('button', { name: 'Import', exact: true }).click();
   await page.getByText('Import successful!').first().waitFor();
+  await page.getByRole('heading', { name: 'Import Preview' }).waitFor();
   const calls = (await world.bridge.calls()).slice(mark);
   const unpack = calls.find((c) => c.cmd === 'prepare_cimbar_import');
   assert.equal(unpack.args.sharePassword, SHARE_PASSWORD);
   assert.equal(unpack.args.sharePasswordSet, true);
-  assert.ok(calls.some((c) => c.cmd === 'analyze_import_data'), 'the unpacked entries go to the analysis');
+  const analysis = calls.find((c) => c.cmd === 'analyze_import_data');
+  assert.deepEqual(analysis.args.passwords.map((e) => e.website), ['alpha.example', 'beta.example'], 'the unpacked entries go to the analysis');
   assert.deepEqual(problems, []);
   await context.close();
 });

@@ -14,7 +14,9 @@ const SHARE_PASSWORD = 'rig share 7';
 const ENTRY_COUNT = 100;
 const FPS = 12;
 const SHORT_FRAMES = 3;
-const NEEDS = ['setup_master_password', 'add_password', 'load_passwords', 'prepare_cimbar_payload', 'prepare_cimbar_import', 'analyze_import_data', 'process_import_with_resolution'];
+const CAMERA_PASSES = 2;
+const RECORDED_PASSES = 3;
+const NEEDS = ['setup_master_password', 'load_passwords', 'prepare_cimbar_payload', 'prepare_cimbar_import', 'analyze_import_data', 'process_import_with_resolution'];
 const WEBGL = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 
 const sender = await startWorld({ needs: NEEDS, browserArgs: WEBGL });
@@ -39,12 +41,13 @@ function entry(i) {
 // The stored entries as text, in id order: equal texts mean byte-equal entries.
 const storedText = (list) => JSON.stringify([...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)));
 
-// Drives the codec's encoder in the sending page: every frame of `passes` systematic passes,
-// recorded from the canvas as WebM at FPS and copied out as RGBA; a second recording holds
-// only the first SHORT_FRAMES frames, too few for the file.
+// Drives the codec's encoder in the sending page: the frames of `passes` systematic passes,
+// recorded from the canvas as WebM at FPS; those of the first CAMERA_PASSES passes are also
+// copied out as RGBA (the fake camera loops them). A second recording holds only the first
+// SHORT_FRAMES frames, too few for the file.
 async function renderFrames(page, payloadText, filename, passes) {
   return page.evaluate(
-    async ({ payloadText, filename, passes, fps, shortFrames }) => {
+    async ({ payloadText, filename, passes, fps, shortFrames, cameraPasses }) => {
       const canvas = document.createElement('canvas');
       canvas.width = 488;
       canvas.height = 488;
@@ -108,10 +111,12 @@ async function renderFrames(page, payloadText, filename, passes) {
       for (let i = 0; i < pass * passes; i += 1) {
         if (M._cimbare_render() !== 0) throw new Error('render failed');
         track.requestFrame();
-        copy.width = canvas.width;
-        copy.height = canvas.height;
-        ctx.drawImage(canvas, 0, 0);
-        frames.push({ width: copy.width, height: copy.height, rgba: toBase64(ctx.getImageData(0, 0, copy.width, copy.height).data) });
+        if (i < pass * cameraPasses) {
+          copy.width = canvas.width;
+          copy.height = canvas.height;
+          ctx.drawImage(canvas, 0, 0);
+          frames.push({ width: copy.width, height: copy.height, rgba: toBase64(ctx.getImageData(0, 0, copy.width, copy.height).data) });
+        }
         M._cimbare_next_frame();
         await new Promise((r) => setTimeout(r, 1000 / fps));
         if (i + 1 === shortFrames) short = await finishShort();
@@ -119,7 +124,7 @@ async function renderFrames(page, payloadText, filename, passes) {
       const webm = await finishWhole();
       return { pass, frames, webm: toBase64(webm), shortWebm: toBase64(short) };
     },
-    { payloadText, filename, passes, fps: FPS, shortFrames: SHORT_FRAMES },
+    { payloadText, filename, passes, fps: FPS, shortFrames: SHORT_FRAMES, cameraPasses: CAMERA_PASSES },
   );
 }
 
@@ -146,13 +151,15 @@ async function receive(page, filename, start) {
   await page.getByLabel('Password Required').fill(SHARE_PASSWORD);
   await page.getByRole('button', { name: 'Import', exact: true }).click();
   await page.getByRole('button', { name: 'Confirm Import' }).click();
-  await page.getByText('Import successful!').first().waitFor();
+  await page.getByRole('heading', { name: 'Import Preview' }).waitFor({ state: 'detached' });
+  await page.getByRole('status').filter({ hasText: 'Import successful!' }).waitFor();
   return { frames, seconds };
 }
 
 test('100 entries travel through a recorded video and a filmed camera into another vault', { skip: sender.skip }, async () => {
   await sender.bridge.invoke('setup_master_password', { password: MASTER });
-  for (let i = 0; i < ENTRY_COUNT; i += 1) await sender.bridge.invoke('add_password', { password: entry(i), masterPassword: MASTER });
+  const seeded = Array.from({ length: ENTRY_COUNT }, (_, i) => entry(i));
+  await sender.bridge.invoke('process_import_with_resolution', { passwords: seeded, resolution: { mode: 'add', conflicts: {} }, masterPassword: MASTER });
   const sent = await sender.bridge.invoke('load_passwords', { masterPassword: MASTER });
   assert.equal(sent.length, ENTRY_COUNT);
   const share = await sender.bridge.invoke('prepare_cimbar_payload', {
@@ -164,7 +171,7 @@ test('100 entries travel through a recorded video and a filmed camera into anoth
 
   const { page: sendPage, context: sendContext } = await openPage(sender.browser, sender.bridge);
   const filename = `vault-${Date.now()}.korvane`;
-  const rendered = await renderFrames(sendPage, JSON.stringify(share), filename, 3);
+  const rendered = await renderFrames(sendPage, JSON.stringify(share), filename, RECORDED_PASSES);
   await sendContext.close();
   const frames = rendered.frames.map((f) => ({ width: f.width, height: f.height, rgba: Buffer.from(f.rgba, 'base64') }));
   const webmPath = join(sender.home.root, 'transfer.webm');
@@ -173,7 +180,7 @@ test('100 entries travel through a recorded video and a filmed camera into anoth
   writeFileSync(shortPath, Buffer.from(rendered.shortWebm, 'base64'));
   const y4mPath = join(sender.home.root, 'camera.y4m');
   writeCameraY4m(y4mPath, frames);
-  console.log(`payload ${JSON.stringify(share).length} bytes; one pass ${rendered.pass} frames; ${frames.length} frames recorded`);
+  console.log(`payload ${JSON.stringify(share).length} bytes; one pass ${rendered.pass} frames; ${RECORDED_PASSES * rendered.pass} frames recorded, ${frames.length} filmed`);
 
   receiver = await startWorld({ needs: NEEDS });
   await receiver.bridge.invoke('setup_master_password', { password: MASTER });
@@ -202,7 +209,7 @@ test('100 entries travel through a recorded video and a filmed camera into anoth
   await page.getByRole('button', { name: 'Reset' }).click();
   const cameraRoad = await receive(page, filename, () => page.getByRole('button', { name: 'Open camera' }).click());
   console.log(`camera road: ${cameraRoad.frames} frames, ${cameraRoad.seconds.toFixed(1)} s`);
-  await screenshot(page, 'transfer-rig-received');
+  await screenshot(page, 'transfer-rig-imported');
   const afterCamera = await receiver.bridge.invoke('load_passwords', { masterPassword: MASTER });
   assert.equal(storedText(afterCamera), storedText(sent));
 

@@ -34,29 +34,48 @@ function gaussianKernel(sigma) {
   return k.map((v) => v / sum);
 }
 
-// Separable blur of an RGB float image in place.
-function blur(rgb, w, h, kernel) {
+// Separable blur, in place, of the box [x0, x1) x [y0, y1) of an RGB float image.
+function blur(rgb, w, h, kernel, [x0, y0, x1, y1]) {
   const r = (kernel.length - 1) / 2;
-  const tmp = new Float32Array(rgb.length);
-  for (let y = 0; y < h; y += 1)
-    for (let x = 0; x < w; x += 1)
-      for (let c = 0; c < 3; c += 1) {
-        let s = 0;
-        for (let k = -r; k <= r; k += 1) s += kernel[k + r] * rgb[(y * w + Math.min(w - 1, Math.max(0, x + k))) * 3 + c];
-        tmp[(y * w + x) * 3 + c] = s;
+  const tmp = rgb.slice();
+  const pass = (src, dst, step, limit, along) => {
+    for (let y = y0; y < y1; y += 1)
+      for (let x = x0; x < x1; x += 1) {
+        const at = along === 'x' ? x : y;
+        const o = (y * w + x) * 3;
+        let s0 = 0;
+        let s1 = 0;
+        let s2 = 0;
+        for (let k = -r; k <= r; k += 1) {
+          const q = o + (Math.min(limit - 1, Math.max(0, at + k)) - at) * step;
+          const f = kernel[k + r];
+          s0 += f * src[q];
+          s1 += f * src[q + 1];
+          s2 += f * src[q + 2];
+        }
+        dst[o] = s0;
+        dst[o + 1] = s1;
+        dst[o + 2] = s2;
       }
-  for (let y = 0; y < h; y += 1)
-    for (let x = 0; x < w; x += 1)
-      for (let c = 0; c < 3; c += 1) {
-        let s = 0;
-        for (let k = -r; k <= r; k += 1) s += kernel[k + r] * tmp[(Math.min(h - 1, Math.max(0, y + k)) * w + x) * 3 + c];
-        rgb[(y * w + x) * 3 + c] = s;
-      }
+  };
+  pass(rgb, tmp, 3, w, 'x');
+  pass(tmp, rgb, 3 * w, h, 'y');
 }
 
-// One scene picture: a grey desk with the barcode frame warped onto `quad`.
-function scene(frame, quad, w, h) {
-  const toSource = invert3(squareToQuad(quad));
+// The integer box around `quad`, widened by `margin` and kept inside the picture.
+function boxAround(quad, margin, w, h) {
+  const xs = quad.map(([x]) => x);
+  const ys = quad.map(([, y]) => y);
+  return [
+    Math.max(0, Math.floor(Math.min(...xs)) - margin),
+    Math.max(0, Math.floor(Math.min(...ys)) - margin),
+    Math.min(w, Math.ceil(Math.max(...xs)) + margin),
+    Math.min(h, Math.ceil(Math.max(...ys)) + margin),
+  ];
+}
+
+// A grey desk, lighter to the right and the bottom.
+function background(w, h) {
   const rgb = new Float32Array(w * h * 3);
   for (let y = 0; y < h; y += 1)
     for (let x = 0; x < w; x += 1) {
@@ -65,23 +84,37 @@ function scene(frame, quad, w, h) {
       rgb[o] = shade;
       rgb[o + 1] = shade;
       rgb[o + 2] = shade + 8;
-      const [a, b, c, d, e, f, g, hh, i] = toSource;
+    }
+  return rgb;
+}
+
+// One scene picture: the barcode frame warped onto `quad` over the desk, sampled bilinearly.
+function scene(frame, desk, toSource, [bx0, by0, bx1, by1], w) {
+  const rgb = desk.slice();
+  const [a, b, c, d, e, f, g, hh, i] = toSource;
+  const { width: fw, height: fh, rgba } = frame;
+  for (let y = by0; y < by1; y += 1)
+    for (let x = bx0; x < bx1; x += 1) {
       const z = g * x + hh * y + i;
       const u = (a * x + b * y + c) / z;
       const v = (d * x + e * y + f) / z;
       if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
-      const sx = u * frame.width - 0.5;
-      const sy = v * frame.height - 0.5;
-      const x0 = Math.max(0, Math.floor(sx));
-      const y0 = Math.max(0, Math.floor(sy));
-      const x1 = Math.min(frame.width - 1, x0 + 1);
-      const y1 = Math.min(frame.height - 1, y0 + 1);
-      const fx = Math.min(1, Math.max(0, sx - x0));
-      const fy = Math.min(1, Math.max(0, sy - y0));
+      const sx = Math.min(fw - 1, Math.max(0, u * fw - 0.5));
+      const sy = Math.min(fh - 1, Math.max(0, v * fh - 0.5));
+      const x0 = Math.floor(sx);
+      const y0 = Math.floor(sy);
+      const x1 = Math.min(fw - 1, x0 + 1);
+      const y1 = Math.min(fh - 1, y0 + 1);
+      const fx = sx - x0;
+      const fy = sy - y0;
+      const p00 = (y0 * fw + x0) * 4;
+      const p01 = (y0 * fw + x1) * 4;
+      const p10 = (y1 * fw + x0) * 4;
+      const p11 = (y1 * fw + x1) * 4;
+      const o = (y * w + x) * 3;
       for (let ch = 0; ch < 3; ch += 1) {
-        const p = (yy, xx) => frame.rgba[(yy * frame.width + xx) * 4 + ch];
-        const top = p(y0, x0) * (1 - fx) + p(y0, x1) * fx;
-        const bottom = p(y1, x0) * (1 - fx) + p(y1, x1) * fx;
+        const top = rgba[p00 + ch] * (1 - fx) + rgba[p01 + ch] * fx;
+        const bottom = rgba[p10 + ch] * (1 - fx) + rgba[p11 + ch] * fx;
         rgb[o + ch] = top * (1 - fy) + bottom * fy;
       }
     }
@@ -127,12 +160,15 @@ export function writeCameraY4m(path, frames, { width = 1280, height = 720, fps =
   const turn = (3 * Math.PI) / 180;
   const quad = corners.map(([x, y]) => [cx + x * Math.cos(turn) - y * Math.sin(turn), cy + x * Math.sin(turn) + y * Math.cos(turn)]);
   const kernel = gaussianKernel(blurSigma);
+  const toSource = invert3(squareToQuad(quad));
+  const box = boxAround(quad, kernel.length, width, height);
+  const desk = background(width, height);
   const fd = openSync(path, 'w');
   try {
     writeSync(fd, `YUV4MPEG2 W${width} H${height} F${fps}:1 Ip A1:1 C420jpeg\n`);
     for (const frame of frames) {
-      const rgb = scene(frame, quad, width, height);
-      blur(rgb, width, height, kernel);
+      const rgb = scene(frame, desk, toSource, box, width);
+      blur(rgb, width, height, kernel, box);
       const planes = yuv420(rgb, width, height);
       for (let i = 0; i < repeat; i += 1) {
         writeSync(fd, 'FRAME\n');
