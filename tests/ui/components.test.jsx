@@ -58,6 +58,17 @@ describe('CopyButton', () => {
     await act(async () => vi.advanceTimersByTime(1));
     expect(screen.getByRole('button').textContent).toBe('Copy');
   });
+
+  test('a button that goes away leaves no timer behind', async () => {
+    vi.useFakeTimers();
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: vi.fn().mockResolvedValue(undefined) }, configurable: true });
+    const { unmount } = render(<CopyButton text="s3cret" label="Copy" />);
+    await act(async () => fireEvent.click(screen.getByRole('button')));
+    await act(async () => fireEvent.click(screen.getByRole('button')));
+    expect(vi.getTimerCount()).toBe(2);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
 });
 
 describe('Tabs', () => {

@@ -1,19 +1,33 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { CheckCircleIcon, ClipboardDocumentIcon } from '@heroicons/react/24/outline';
 import { joinClasses } from '../utils/joinClasses.js';
 
 const COPIED_MS = 2000;
 
 // Copies `text` to the clipboard; each click starts its own timer back to the idle look.
+// Timers still pending when the button goes away are dropped with it.
 export function CopyButton({ text, label, className, onCopy }) {
   const [copied, setCopied] = useState(false);
+  const timers = useRef(new Set());
+
+  useEffect(() => {
+    const pending = timers.current;
+    return () => {
+      for (const id of pending) clearTimeout(id);
+      pending.clear();
+    };
+  }, []);
 
   const copy = async () => {
     try {
       await navigator.clipboard.writeText(text);
       setCopied(true);
       onCopy?.();
-      setTimeout(() => setCopied(false), COPIED_MS);
+      const id = setTimeout(() => {
+        timers.current.delete(id);
+        setCopied(false);
+      }, COPIED_MS);
+      timers.current.add(id);
     } catch (e) {
       console.error('Failed to copy text: ', e);
     }
