@@ -13,19 +13,20 @@
 
 namespace korvane {
 
-// Fails with "not_implemented: prepare_cimbar_payload" until its body is written.
+// Packs the chosen entries of the unlocked vault (all when none are chosen) into a share
+// text, encrypted when a share password is given.
 fw::Reply prepare_cimbar_payload(std::string master_password,
                                  std::optional<std::string> share_password,
                                  std::optional<std::vector<std::string>> selected_ids,
                                  const fw::AppHandle& app, AppState& state);
 
-// Fails with "not_implemented: prepare_cimbar_import" until its body is written.
+// Opens a received share text and hands its entries back without storing them.
 fw::Reply prepare_cimbar_import(std::string data, bool share_password_set,
                                 std::optional<std::string> share_password,
                                 std::string master_password, const fw::AppHandle& app,
                                 AppState& state);
 
-// Fails with "not_implemented: import_cimbar_payload" until its body is written.
+// Opens a received share text and stores its entries as the whole entry list.
 fw::Reply import_cimbar_payload(std::string data, bool share_password_set,
                                 std::string share_password, std::string master_password,
                                 const fw::AppHandle& app, AppState& state);

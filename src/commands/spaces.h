@@ -13,19 +13,19 @@
 
 namespace korvane {
 
-// Fails with "not_implemented: list_spaces" until its body is written.
+// The archived vaults beside the live one.
 fw::Reply list_spaces(const fw::AppHandle& app);
 
-// Fails with "not_implemented: get_current_space" until its body is written.
+// The name of the live vault.
 fw::Reply get_current_space(const fw::AppHandle& app);
 
-// Fails with "not_implemented: delete_space" until its body is written.
+// Deletes one archived vault.
 fw::Reply delete_space(std::string archive_name, const fw::AppHandle& app);
 
-// Fails with "not_implemented: restore_space" until its body is written.
+// Archives the live vault and puts the named archive in its place.
 fw::Reply restore_space(std::string archive_name, const fw::AppHandle& app, AppState& state);
 
-// Fails with "not_implemented: full_reset" until its body is written.
+// Archives the live vault and starts over with none.
 fw::Reply full_reset(const fw::AppHandle& app, AppState& state);
 
 }  // namespace korvane
