@@ -9,7 +9,7 @@ export const ENCRYPTION_STEPS = [
   { step: 'step4', tone: 'orange', icon: 'Document/file-shield-2-fill', formula: 'Base64(salt[16 B] ‖ nonce[12 B] ‖ ciphertext ‖ tag[16 B]) → passwords.enc' },
 ];
 
-// Rows of the two specification cards: a catalogue key or a fixed label, and the value
+// Rows of the two algorithm cards: a catalogue key or a fixed label, and the value
 // (again a catalogue key when `valueKey` is set).
 export const CIPHER_SPECS = {
   title: 'AES-256-GCM',
