@@ -2,6 +2,8 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 
 const pageDir = fileURLToPath(new URL('.', import.meta.url));
 const testsDir = fileURLToPath(new URL('../tests/', import.meta.url));
@@ -17,11 +19,23 @@ const resolveTestImportsFromPage = {
   },
 };
 
+// gif.js starts its encoder workers from "/gif.worker.js": the build ships the package's
+// worker at the root of the output, so it is served from the asset table like every file.
+const gifWorker = {
+  name: 'gif-worker',
+  apply: 'build',
+  generateBundle() {
+    const path = createRequire(import.meta.url).resolve('gif.js/dist/gif.worker.js');
+    const source = readFileSync(path, 'utf8').replace(/\n?\/\/# sourceMappingURL=\S+\s*$/, '\n');
+    this.emitFile({ type: 'asset', fileName: 'gif.worker.js', source });
+  },
+};
+
 // The asset table serves the build output as it is, so the document names its files
 // relative to itself and the library code sits in one chunk of its own.
 export default defineConfig({
   base: './',
-  plugins: [react(), tailwindcss(), resolveTestImportsFromPage],
+  plugins: [react(), tailwindcss(), resolveTestImportsFromPage, gifWorker],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -14,7 +14,7 @@ const FAKE_CAMERA = ['--use-fake-ui-for-media-stream', '--use-fake-device-for-me
 const NEEDS = ['setup_master_password', 'verify_master_password', 'get_settings', 'add_password', 'prepare_cimbar_payload', 'prepare_cimbar_import', 'analyze_import_data'];
 const ZH = {
   login: { welcome: '欢迎回来', field: '主密码', unlock: '解锁保险库', vault: '保险库' },
-  transfer: { dashboard: '操作面板', card: '开始传输', receive: '接收' },
+  transfer: { dashboard: '操作面板', cardName: '二维码传输', card: '开始传输', receive: '接收' },
   tabs: { generate: '生成', receive: '接收' },
 };
 

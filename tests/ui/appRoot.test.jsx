@@ -31,6 +31,8 @@ function fakeApi(overrides = {}) {
     logout: vi.fn(async () => null),
     getSettings: vi.fn(async () => ({ success: true, settings: { autoLock: AUTO_LOCK, ui: {} } })),
     getPasswords: vi.fn(async () => [{ id: '1', website: 'example.com', username: 'ann', dataType: 'password' }]),
+    getGroups: vi.fn(async () => []),
+    generatePassword: vi.fn(async () => 'generated-pw'),
     ...overrides,
   };
   return window.api;

@@ -28,6 +28,9 @@ export const CHROMIUM_FLAGS = [
   '--disable-sync',
 ];
 
+// Pins WebGL to the software path for the barcode pages.
+export const BARCODE_FLAGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+
 function bridgeExecutable() {
   return process.env.KORVANE_TEST_BRIDGE || join(repoRoot, 'build', 'korvane-test-bridge');
 }
@@ -171,6 +174,7 @@ async function unbuiltCommands(bridge, names) {
 
 // One test file's world: a home, a bridge on it and a browser; `restart()` ends the bridge
 // and starts a new one on the same data folder, like closing and reopening the program.
+// `options.browserArgs` adds Chromium flags.
 export async function startWorld(options = {}) {
   const home = makeTempHome();
   let bridge = await startBridge(home, options);

@@ -20,11 +20,17 @@ export function masterPasswordHeld(page) {
   return page.evaluate(() => window.__masterPassword);
 }
 
-// Opens the transfer overlay from the dashboard's card, then its receiving tab; the names
-// are the visible texts in the page's language.
-export async function openTransferReceiveTab(page, { dashboard = 'Dashboard', card = 'Start Transfer', receive = 'Receive' } = {}) {
+// Opens the transfer overlay from the dashboard's card; the names are the visible texts in
+// the page's language. The card's button slides in while the pointer is over the card.
+export async function openTransfer(page, { dashboard = 'Dashboard', cardName = 'QR Code Transfer', card = 'Start Transfer' } = {}) {
   await page.getByRole('tab', { name: dashboard }).click();
+  await page.getByRole('heading', { name: cardName }).hover({ force: true });
   await page.getByRole('button', { name: card }).click();
+}
+
+// Opens the transfer overlay, then its receiving tab.
+export async function openTransferReceiveTab(page, { receive = 'Receive', ...texts } = {}) {
+  await openTransfer(page, texts);
   await page.getByRole('tab', { name: receive }).click();
   await page.getByRole('tab', { name: receive, selected: true }).waitFor();
 }

@@ -10,7 +10,7 @@ import { VaultList } from '../features/vault/VaultList.jsx';
 import { AddEntryForm } from '../features/vault/AddEntryForm.jsx';
 import { EditEntryForm } from '../features/vault/EditEntryForm.jsx';
 import { SettingsPage } from '../features/settings/SettingsPage.jsx';
-import { TransferPage } from '../features/transfer/TransferPage.jsx';
+import { BarcodeTransferPage } from '../features/transfer/TransferPage.jsx';
 import { ImportExportDialog, ImportExportModals, ImportPreviewDialog, useImportExportFlows } from '../features/import-export/index.js';
 import { Splash } from './Splash.jsx';
 import { DesktopHeader } from './DesktopHeader.jsx';
@@ -233,7 +233,7 @@ export function AppRoot() {
       >
         {transferMounted && (
           <ErrorBoundary>
-            <TransferPage
+            <BarcodeTransferPage
               passwords={entries}
               onRefresh={loadEntries}
               onClose={() => setTransferVisible(false)}

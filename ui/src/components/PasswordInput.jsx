@@ -3,7 +3,7 @@ import { EyeIcon, EyeSlashIcon } from '@heroicons/react/24/outline';
 import { joinClasses } from '../utils/joinClasses.js';
 
 // A password input with an eye button that shows or hides its text.
-export function PasswordInput({ id, value, onChange, placeholder, toggleLabel, autoFocus = false, required = false, onKeyDown, className }) {
+export function PasswordInput({ id, value, onChange, placeholder, toggleLabel, autoFocus = false, required = false, readOnly = false, ariaLabel, onKeyDown, className }) {
   const [visible, setVisible] = useState(false);
   return (
     <div className="relative">
@@ -11,6 +11,8 @@ export function PasswordInput({ id, value, onChange, placeholder, toggleLabel, a
         id={id}
         type={visible ? 'text' : 'password'}
         required={required}
+        readOnly={readOnly}
+        aria-label={ariaLabel}
         autoFocus={autoFocus}
         value={value}
         placeholder={placeholder}

@@ -1,0 +1,102 @@
+// Rules of the sending side that hold no state: which entries can be sent, how they are
+// grouped and searched, the payload file, and the recording's formats and target length.
+
+export const BUILD_DELAY_MS = 800;
+export const GENERATED_PASSWORD_LENGTH = 12;
+export const PASSWORD_MODE_KEY = 'cimbar_passwordMode';
+export const PASSWORD_MODES = ['none', 'fixed', 'auto'];
+export const DEFAULT_PASSWORD_MODE = 'auto';
+export const DEFAULT_PAYLOAD_NAME = 'vault.korvane';
+
+// The program's own fixed texts of this page, shown in every language.
+export const LITERALS = {
+  noUsername: 'No Username',
+  passwordPlaceholder: '密钥...',
+  zoom: 'Zoom',
+  record: '录制',
+  recordTitle: '开始录制',
+  snapshot: '截图',
+  snapshotTitle: '导出 WebP 截图',
+  done: '完成',
+  exporting: '导出中...',
+  encodingGif: '编码 GIF ',
+};
+
+// In menu order; the first is the default.
+export const EXPORT_FORMATS = [
+  { id: 'mp4', label: 'MP4', kind: 'video' },
+  { id: 'webm', label: 'WebM', kind: 'video' },
+  { id: 'gif', label: 'GIF', kind: 'animated image' },
+  { id: 'webp', label: 'WebP', kind: 'still image' },
+];
+
+export const VIDEO_MIME_TYPES = ['video/mp4;codecs=avc1', 'video/mp4', 'video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm'];
+export const VIDEO_CAPTURE_FPS = 20;
+export const GIF_FRAME_DELAY_MS = Math.round(1000 / 12);
+export const WEBP_QUALITY = 0.95;
+
+export function passwordModeFrom(stored) {
+  return PASSWORD_MODES.includes(stored) ? stored : DEFAULT_PASSWORD_MODE;
+}
+
+// An entry's selection key: its `id`, else its `_id`, as text; null when it has neither.
+export function entryKey(entry) {
+  const value = entry?.id ?? entry?._id;
+  return value === undefined || value === null || value === '' ? null : String(value);
+}
+
+export function sendableEntries(entries) {
+  return (entries ?? []).filter((entry) => entryKey(entry) !== null);
+}
+
+export function entryTitle(entry) {
+  return entry.title || entry.website || '';
+}
+
+export function matchesSearch(entry, search) {
+  if (!search) return true;
+  const needle = search.toLowerCase();
+  return entryTitle(entry).toLowerCase().includes(needle) || String(entry.username ?? '').toLowerCase().includes(needle);
+}
+
+// Groups entries for display, in order of first appearance of each label, keeping the
+// list's order inside a label. `labels` gives the two fallback texts.
+export function groupEntries(entries, groups, { unknownGroup, unbound }) {
+  const names = new Map((groups ?? []).map((group) => [group.id, group.name]));
+  const byLabel = new Map();
+  for (const entry of entries) {
+    const hasGroup = entry.groupId !== undefined && entry.groupId !== null && entry.groupId !== '';
+    const label = hasGroup ? (names.get(entry.groupId) ?? unknownGroup) : unbound;
+    if (!byLabel.has(label)) byLabel.set(label, []);
+    byLabel.get(label).push(entry);
+  }
+  return [...byLabel].map(([label, members]) => ({ label, entries: members }));
+}
+
+// The barcode payload file: the whole share reply as compact JSON in UTF-8.
+export function payloadFile(reply, now = Date.now()) {
+  return { name: `vault-${now}.korvane`, type: 'text/plain', bytes: new TextEncoder().encode(JSON.stringify(reply)) };
+}
+
+// Seconds after which a recording holds enough frames for a receiver to finish.
+export function recordingTargetSeconds(payloadLength, densityMode) {
+  if (!payloadLength) return 10;
+  const perSecond = String(densityMode).toLowerCase() === '4c' ? 10000 : 6000;
+  return Math.max(10, Math.ceil(1.2 * Math.ceil(payloadLength / perSecond)) + 5);
+}
+
+// The first video type the recorder supports, else plain WebM.
+export function pickVideoMime(isTypeSupported) {
+  return VIDEO_MIME_TYPES.find((type) => isTypeSupported(type)) ?? 'video/webm';
+}
+
+export function videoExtension(formatId, mime) {
+  return formatId === 'mp4' && mime.includes('mp4') ? 'mp4' : 'webm';
+}
+
+// The save dialog's filter and default name of a recording.
+export function saveTarget(formatId, extension, densityMode) {
+  if (formatId === 'gif') return { filters: [{ name: 'GIF', extensions: ['gif'] }], name: `cimbar-${densityMode}.gif` };
+  if (formatId === 'webp') return { filters: [{ name: 'WebP Image', extensions: ['webp'] }], name: `cimbar-${densityMode}.webp` };
+  return { filters: [{ name: formatId.toUpperCase(), extensions: [extension] }], name: `cimbar-${densityMode}.${extension}` };
+}
