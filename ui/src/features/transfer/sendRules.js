@@ -85,9 +85,11 @@ export function recordingTargetSeconds(payloadLength, densityMode) {
   return Math.max(10, Math.ceil(1.2 * Math.ceil(payloadLength / perSecond)) + 5);
 }
 
-// The first video type the recorder supports, else plain WebM.
-export function pickVideoMime(isTypeSupported) {
-  return VIDEO_MIME_TYPES.find((type) => isTypeSupported(type)) ?? 'video/webm';
+// The first video type the recorder supports, else plain WebM. A WebM recording never
+// takes an MP4 type, so the file always holds what its name says.
+export function pickVideoMime(formatId, isTypeSupported) {
+  const candidates = formatId === 'webm' ? VIDEO_MIME_TYPES.filter((type) => type.startsWith('video/webm')) : VIDEO_MIME_TYPES;
+  return candidates.find((type) => isTypeSupported(type)) ?? 'video/webm';
 }
 
 export function videoExtension(formatId, mime) {
