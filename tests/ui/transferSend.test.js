@@ -211,6 +211,23 @@ describe('feeding a payload to the encoder', () => {
     expect(engine.isShowing(b)).toBe(true);
   });
 
+  test('a module that never starts fails the load after 15 s, and the next load tries again', async () => {
+    vi.useFakeTimers();
+    try {
+      delete window.Module;
+      const first = engine.loadBarcodeEngine();
+      expect(engine.loadBarcodeEngine()).toBe(first);
+      expect(document.querySelectorAll('#cimbar-engine-singleton')).toHaveLength(1);
+      const failed = expect(first).rejects.toThrow('加载超时');
+      await vi.advanceTimersByTimeAsync(15000);
+      await failed;
+      expect(engine.loadBarcodeEngine()).not.toBe(first);
+    } finally {
+      vi.useRealTimers();
+      document.getElementById('cimbar-engine-singleton')?.remove();
+    }
+  });
+
   test.each([
     ['BU', 66, 'bu', 752 / 653],
     ['4c', 4, '4c', 1],

@@ -15,7 +15,7 @@ import {
 } from '../../lib/cimbar.js';
 import { BarcodeEncoderView } from './BarcodeEncoderView.jsx';
 import { EntryChooser } from './EntryChooser.jsx';
-import { usePayload } from './usePayload.js';
+import { generateSharePassword, usePayload } from './usePayload.js';
 import { LITERALS, PASSWORD_MODES, PASSWORD_MODE_KEY, entryKey, groupEntries, passwordModeFrom, sendableEntries } from './sendRules.js';
 
 const MODE_TEXT_KEYS = { none: 'cimbar.encryptionNone', fixed: 'cimbar.encryptionFixed', auto: 'cimbar.encryptionAuto' };
@@ -125,8 +125,7 @@ export function GenerateTab({ passwords, visible, active }) {
 
   const fillPassword = async () => {
     try {
-      const generated = await window.api.generatePassword({ length: 12 });
-      if (typeof generated === 'string') setSharePassword(generated);
+      setSharePassword(await generateSharePassword());
     } catch (e) {
       console.error('Failed to generate the share password:', e);
     }

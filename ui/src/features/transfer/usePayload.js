@@ -2,6 +2,13 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { BUILD_DELAY_MS, GENERATED_PASSWORD_LENGTH, payloadFile } from './sendRules.js';
 
+// A fresh share password from the host's generator.
+export async function generateSharePassword() {
+  const generated = await window.api.generatePassword({ length: GENERATED_PASSWORD_LENGTH });
+  if (typeof generated !== 'string' || generated === '') throw new Error('no password generated');
+  return generated;
+}
+
 // Builds the barcode payload from the chosen entries 800 ms after the last change, while
 // `active` (the page shows its generate tab). In "auto" an empty share password is first
 // filled with a generated one, so a payload is encrypted unless the user says otherwise.
@@ -21,9 +28,7 @@ export function usePayload({ active, sendableCount, selection, mode, sharePasswo
     filling.current = true;
     (async () => {
       try {
-        const generated = await window.api.generatePassword({ length: GENERATED_PASSWORD_LENGTH });
-        if (typeof generated !== 'string' || generated === '') throw new Error('no password generated');
-        setSharePassword(generated);
+        setSharePassword(await generateSharePassword());
       } catch (e) {
         console.error('Failed to generate the share password:', e);
         say(t('cimbar.generateFailed'));
