@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { BARCODE_FLAGS, openPage, startWorld } from './harness/index.mjs';
-import { logInThroughPage } from './harness/screens.mjs';
-import { eventually, openTransfer, seedEntries } from './harness/transfer.mjs';
+import { logInThroughPage, openTransfer } from './harness/screens.mjs';
+import { eventually, seedEntries } from './harness/transfer.mjs';
 
 const PASSWORD = 'record pw';
 const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'add_password', 'prepare_cimbar_payload'];

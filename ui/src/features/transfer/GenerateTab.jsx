@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ArrowsPointingOutIcon, ExclamationTriangleIcon, SparklesIcon, XMarkIcon } from '@heroicons/react/24/outline';
 import { PasswordInput } from '../../components/PasswordInput.jsx';
+import { useGroups } from '../groups/useGroups.js';
 import { joinClasses } from '../../utils/joinClasses.js';
 import {
   DENSITY_MODES,
@@ -30,18 +31,6 @@ function stored(key) {
   }
 }
 
-function useGroupList() {
-  const [groups, setGroups] = useState([]);
-  useEffect(() => {
-    let live = true;
-    window.api.getGroups().then((list) => live && setGroups(Array.isArray(list) ? list : []));
-    return () => {
-      live = false;
-    };
-  }, []);
-  return groups;
-}
-
 function ChoiceButtons({ label, choices, value, onChoose, text }) {
   return (
     <div role="group" aria-label={label} className="flex gap-1 rounded-lg bg-gray-100 p-1">
@@ -67,7 +56,7 @@ function ChoiceButtons({ label, choices, value, onChoose, text }) {
 // is, and the barcode itself with its recording controls and full-screen zoom.
 export function GenerateTab({ passwords, visible, active }) {
   const { t } = useTranslation();
-  const groups = useGroupList();
+  const { groups } = useGroups();
   const sendable = useMemo(() => sendableEntries(passwords), [passwords]);
   const [selection, setSelection] = useState(() => new Set());
   // Labels are listed open unless folded; groups may arrive after the entries.
