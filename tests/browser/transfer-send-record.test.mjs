@@ -31,13 +31,19 @@ const SIGNATURES = {
 
 const saveDialogs = async () => (await world.bridge.calls()).filter((c) => c.cmd === 'plugin:dialog|save').map((c) => c.args.options ?? c.args);
 
-test('every recording format is saved where the dialog says, as a file of its kind', { skip: world.skip }, async () => {
-  const { page, context, problems } = await openPage(world.browser, world.bridge);
-  await logInThroughPage(page, PASSWORD);
-  await openTransfer(page);
-  await page.getByRole('status').getByText('Transfer Ready (2 items)').waitFor();
-  const view = page.getByRole('img', { name: 'Transfer barcode' });
+// A logged-in page with the transfer overlay open and its barcode drawn.
+async function openBarcode() {
+  const opened = await openPage(world.browser, world.bridge);
+  await logInThroughPage(opened.page, PASSWORD);
+  await openTransfer(opened.page);
+  const view = opened.page.getByRole('img', { name: 'Transfer barcode' });
   await view.waitFor({ state: 'visible' });
+  return { ...opened, view };
+}
+
+test('every recording format is saved where the dialog says, as a file of its kind', { skip: world.skip }, async () => {
+  const { page, context, problems, view } = await openBarcode();
+  await page.getByRole('status').getByText('Transfer Ready (2 items)').waitFor();
   const mp4Recordable = await page.evaluate(() => ['video/mp4;codecs=avc1', 'video/mp4'].some((t) => MediaRecorder.isTypeSupported(t)));
 
   const cases = [
@@ -69,7 +75,7 @@ test('every recording format is saved where the dialog says, as a file of its ki
       const b = readFileSync(target);
       return b.length > 12 && b;
     });
-    assert.ok(SIGNATURES[extension](bytes), `${format} starts with the ${extension} signature: ${bytes.subarray(0, 16).toString("hex")}`);
+    assert.ok(SIGNATURES[extension](bytes), `${format} starts with the ${extension} signature: ${bytes.subarray(0, 16).toString('hex')}`);
     await page.getByRole('button', { name: '录制' }).or(page.getByRole('button', { name: '截图' })).waitFor({ state: 'attached' });
   }
   assert.deepEqual(problems, []);
@@ -77,11 +83,7 @@ test('every recording format is saved where the dialog says, as a file of its ki
 });
 
 test('a cancelled save dialog writes nothing and the controls come back', { skip: world.skip }, async () => {
-  const { page, context } = await openPage(world.browser, world.bridge);
-  await logInThroughPage(page, PASSWORD);
-  await openTransfer(page);
-  const view = page.getByRole('img', { name: 'Transfer barcode' });
-  await view.waitFor({ state: 'visible' });
+  const { page, context, view } = await openBarcode();
   const writesBefore = (await world.bridge.calls()).filter((c) => c.cmd === 'plugin:fs|write_file').length;
   const dialogsBefore = (await saveDialogs()).length;
   await world.bridge.answerDialog('save', null);
@@ -94,11 +96,7 @@ test('a cancelled save dialog writes nothing and the controls come back', { skip
 });
 
 test('closing the overlay abandons a running recording unsaved', { skip: world.skip }, async () => {
-  const { page, context } = await openPage(world.browser, world.bridge);
-  await logInThroughPage(page, PASSWORD);
-  await openTransfer(page);
-  const view = page.getByRole('img', { name: 'Transfer barcode' });
-  await view.waitFor({ state: 'visible' });
+  const { page, context, view } = await openBarcode();
   const dialogsBefore = (await saveDialogs()).length;
   await view.hover();
   await page.getByRole('combobox', { name: 'Recording format' }).selectOption('webm');

@@ -46,7 +46,7 @@ const litEnginePixels = (page) =>
   });
 const canvasSize = (page) => barcode(page).evaluate((c) => [c.width, c.height]);
 
-test('the chosen entries travel in the barcode, encrypted under the generated password', { skip: world.skip }, async () => {
+test('the chosen entries travel in the barcode, encrypted under the generated password', { skip: world.skip }, async (t) => {
   const { page, context, problems } = await openSender();
   const field = page.getByLabel('Share password');
   await eventually(async () => (await field.inputValue()).length === 12, { what: 'the generated share password' });
@@ -59,6 +59,7 @@ test('the chosen entries travel in the barcode, encrypted under the generated pa
   await screenshot(page, 'transfer-send-generate-en');
 
   const received = await receiveFromBarcode(page);
+  t.diagnostic(`a ${received.text.length}-byte payload decoded from ${received.frames} distinct frames`);
   assert.match(received.filename, /^vault-\d+\.korvane$/);
   assert.ok(received.frames >= 2, 'the payload takes more than one picture');
   const reply = JSON.parse(received.text);

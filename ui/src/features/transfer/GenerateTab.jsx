@@ -143,7 +143,7 @@ export function GenerateTab({ passwords, visible, active }) {
             <div className="flex items-center gap-2">
               <div className="flex-1">
                 <PasswordInput
-                  id="cimbar-share-password"
+                  id="cimbar-send-password"
                   ariaLabel={t('cimbar.sharePassword')}
                   value={sharePassword}
                   onChange={setSharePassword}
