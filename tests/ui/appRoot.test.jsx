@@ -86,7 +86,7 @@ describe('locking', () => {
     const api = fakeApi();
     await logIn();
     expect(screen.getByRole('tab', { name: 'Vault', selected: true })).toBeTruthy();
-    expect(screen.getByText('example.com')).toBeTruthy();
+    expect(screen.getByRole('article', { name: 'example.com' })).toBeTruthy();
     expect(window.__masterPassword).toBe('pw');
 
     fireEvent.click(screen.getByRole('tab', { name: 'Dashboard' }));

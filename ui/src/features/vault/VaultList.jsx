@@ -1,53 +1,166 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ArrowPathIcon, FolderPlusIcon, PlusIcon } from '@heroicons/react/24/outline';
+import { PlusIcon } from '@heroicons/react/24/outline';
+import { useResponsive } from '../../hooks/useResponsive.js';
+import { ErrorBoundary } from '../../components/ErrorBoundary.jsx';
+import { joinClasses } from '../../utils/joinClasses.js';
 import { useGroups } from '../groups/useGroups.js';
 import { GroupManagerModal } from '../groups/GroupManagerModal.jsx';
+import { EntryCard } from './card/EntryCard.jsx';
+import { GroupFilterDropdown } from './list/GroupFilterDropdown.jsx';
+import { PageBar } from './list/PageBar.jsx';
+import { SearchBox } from './list/SearchBox.jsx';
+import { viewOf } from './list/vaultQuery.js';
 
-// The vault's entries, one line each, until the card list replaces it.
-export function VaultList({ passwords, isLoading, onAddPassword, onRefresh }) {
+function EmptyState({ searching, onAddPassword }) {
   const { t } = useTranslation();
-  const { groups, addGroup, updateGroup, deleteGroup } = useGroups();
-  const [managerOpen, setManagerOpen] = useState(false);
   return (
-    <section className="mx-auto max-w-4xl p-6 pb-24" aria-label={t('header.vault')}>
-      <div className="mb-4 flex items-center justify-between">
-        <h2 className="text-xl font-semibold text-gray-900">{t('header.vault')}</h2>
-        <div className="flex gap-2">
-          <button type="button" onClick={() => setManagerOpen(true)} title={t('groups.manageGroups')} aria-label={t('groups.manageGroups')} className="rounded-lg p-2 text-gray-500 hover:bg-gray-100">
-            <FolderPlusIcon className="h-5 w-5" aria-hidden="true" />
-          </button>
-          <button type="button" onClick={onRefresh} aria-label={t('common.loading')} className="rounded-lg p-2 text-gray-500 hover:bg-gray-100">
-            <ArrowPathIcon className={isLoading ? 'h-5 w-5 animate-spin' : 'h-5 w-5'} aria-hidden="true" />
-          </button>
-          <button type="button" onClick={onAddPassword} className="flex items-center gap-1 rounded-lg bg-blue-600 px-3 py-2 text-sm font-medium text-white hover:bg-blue-700">
-            <PlusIcon className="h-4 w-4" aria-hidden="true" />
-            {t('common.add')}
-          </button>
-        </div>
+    <div className="flex flex-col items-center justify-center py-20 text-center">
+      <div className="mb-4 flex h-16 w-16 items-center justify-center rounded-full bg-gray-100 text-gray-400">
+        <PlusIcon className="h-8 w-8" aria-hidden="true" />
       </div>
-      {passwords.length === 0 ? (
-        <div className="rounded-2xl border border-dashed border-gray-300 bg-white/60 p-10 text-center">
-          <p className="text-lg font-medium text-gray-700">{t('vault.noPasswords')}</p>
-          <p className="mt-1 text-sm text-gray-500">{t('vault.noPasswordsDesc')}</p>
-        </div>
-      ) : (
-        <ul className="divide-y divide-gray-100 rounded-2xl bg-white shadow-sm">
-          {passwords.map((entry) => (
-            <li key={entry.id} className="flex justify-between px-4 py-3 text-sm">
-              <span className="font-medium text-gray-900">{entry.website}</span>
-              <span className="text-gray-500">{entry.username}</span>
-            </li>
-          ))}
-        </ul>
+      <h2 className="text-lg font-semibold text-gray-800">{t(searching ? 'vault.noResults' : 'vault.noPasswords')}</h2>
+      <p className="mt-1 max-w-sm text-sm text-gray-500">{t(searching ? 'vault.noResultsDesc' : 'vault.noPasswordsDesc')}</p>
+      {!searching && (
+        <button type="button" onClick={onAddPassword} className="mt-6 rounded-lg bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700">
+          {t('vault.addFirstPassword')}
+        </button>
       )}
+    </div>
+  );
+}
+
+// The vault's main view: the entries the root holds, narrowed by groups and a search text,
+// ordered by the card-order setting, paged when paging is on, one card each. The root owns
+// the list and reloads it after every change; this screen never loads entries itself.
+export function VaultList({
+  passwords = [],
+  isLoading = false,
+  onAddPassword,
+  onEditPassword,
+  onDeletePassword,
+  onRefresh,
+  hideSensitiveButtons = false,
+  settings = null,
+}) {
+  const { t } = useTranslation();
+  const { isMobile } = useResponsive();
+  const { groups, addGroup, updateGroup, deleteGroup } = useGroups();
+  const [search, setSearch] = useState('');
+  const [selectedGroupIds, setSelectedGroupIds] = useState([]);
+  const [managerOpen, setManagerOpen] = useState(false);
+  const [page, setPage] = useState(1);
+
+  const view = viewOf(passwords, { selectedGroupIds, search, settings, page });
+  // A shrunken list (a deletion, a smaller page size, a reload) moves to its last page.
+  useEffect(() => {
+    if (view.page !== page) setPage(view.page);
+  }, [view.page, page]);
+
+  const changeSearch = (text) => {
+    setSearch(text);
+    setPage(1);
+  };
+  const changeSelection = (ids) => {
+    setSelectedGroupIds(ids);
+    setPage(1);
+  };
+
+  const confirmDelete = async (entry) => {
+    if ((await window.confirm(t('vault.deleteConfirm', { website: entry.website }))) === true) onDeletePassword?.(entry.id);
+  };
+
+  // Deleting a group frees its entries: they move to no group on the host. Errors reach the
+  // group manager, which reports them.
+  const deleteGroupAndFreeEntries = async (groupId) => {
+    await deleteGroup(groupId);
+    if (selectedGroupIds.includes(groupId)) changeSelection(selectedGroupIds.filter((id) => id !== groupId));
+    const members = passwords.filter((entry) => entry.groupId === groupId).map((entry) => entry.id);
+    if (members.length > 0) {
+      await window.api.movePasswordsToGroup(members, null);
+      onRefresh?.();
+    }
+  };
+
+  const addButton = (
+    <button
+      type="button"
+      onClick={onAddPassword}
+      disabled={isLoading}
+      className="flex shrink-0 items-center gap-1 rounded-lg bg-blue-600 px-3 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-60"
+    >
+      <PlusIcon className="h-4 w-4" aria-hidden="true" />
+      {isLoading ? t('common.loading') : t('common.add')}
+    </button>
+  );
+  const filter = (
+    <GroupFilterDropdown
+      selectedGroupIds={selectedGroupIds}
+      onGroupFilterChange={changeSelection}
+      groups={groups}
+      onManageGroups={() => setManagerOpen(true)}
+      passwords={passwords}
+    />
+  );
+
+  let body;
+  if (isLoading) {
+    body = (
+      <div role="status" className="flex items-center justify-center gap-3 py-20 text-gray-500">
+        <span className="h-6 w-6 animate-spin rounded-full border-2 border-blue-500 border-t-transparent" aria-hidden="true" />
+        {t('common.loading')}
+      </div>
+    );
+  } else if (view.entries.length > 0) {
+    body = (
+      <>
+        <div className={joinClasses('grid gap-4', isMobile ? 'grid-cols-1' : 'grid-cols-1 md:grid-cols-2 lg:grid-cols-3')}>
+          {view.entries.map((entry) => (
+            <ErrorBoundary key={entry.id}>
+              <EntryCard password={entry} onEdit={onEditPassword} onDelete={confirmDelete} hideSensitiveButtons={hideSensitiveButtons} />
+            </ErrorBoundary>
+          ))}
+        </div>
+        {view.paged && view.pageCount > 1 && <PageBar page={view.page} pageCount={view.pageCount} onPageChange={setPage} />}
+      </>
+    );
+  } else {
+    body = <EmptyState searching={search !== ''} onAddPassword={onAddPassword} />;
+  }
+
+  return (
+    <section aria-label={t('header.vault')} className="flex h-full flex-col">
+      <div className={joinClasses('relative z-20 border-b border-gray-100 bg-white/70 px-4 py-3 backdrop-blur', isMobile && 'safe-area-top')}>
+        {isMobile ? (
+          <div className="space-y-2">
+            {filter}
+            <div className="flex items-center gap-2">
+              <div className="min-w-0 flex-1">
+                <SearchBox value={search} onChange={changeSearch} />
+              </div>
+              {addButton}
+            </div>
+          </div>
+        ) : (
+          <div className="mx-auto flex max-w-[80rem] items-center gap-3">
+            <div className="min-w-0 flex-1">{filter}</div>
+            <div className="w-96">
+              <SearchBox value={search} onChange={changeSearch} />
+            </div>
+            {addButton}
+          </div>
+        )}
+      </div>
+      <div className="flex-1 overflow-y-auto swipe-container">
+        <div className="mx-auto max-w-[80rem] px-4 pb-24 pt-4">{body}</div>
+      </div>
       <GroupManagerModal
         isOpen={managerOpen}
         onClose={() => setManagerOpen(false)}
         groups={groups}
         onAdd={addGroup}
         onUpdate={updateGroup}
-        onDelete={deleteGroup}
+        onDelete={deleteGroupAndFreeEntries}
       />
     </section>
   );

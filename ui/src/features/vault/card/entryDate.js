@@ -17,6 +17,13 @@ export function entryTimeMs(value) {
 
 const DATE_OPTIONS = { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' };
 
+// Building a formatter costs far more than using one, and a long list formats two dates a card.
+const formatters = new Map();
+function formatterFor(locale) {
+  if (!formatters.has(locale)) formatters.set(locale, new Intl.DateTimeFormat(locale, DATE_OPTIONS));
+  return formatters.get(locale);
+}
+
 // The text of a creation or update time in the interface language ("zh-CN" formats for
 // Chinese, "en-US" for everything else). An empty or missing value gives `unknownText`; a
 // value that does not read as a date is shown as it is.
@@ -26,7 +33,7 @@ export function formatEntryDate(value, language, unknownText) {
   if (Number.isNaN(ms)) return String(value);
   const locale = language === 'zh-CN' ? 'zh-CN' : 'en-US';
   try {
-    return new Intl.DateTimeFormat(locale, DATE_OPTIONS).format(new Date(ms));
+    return formatterFor(locale).format(new Date(ms));
   } catch {
     return String(value);
   }
