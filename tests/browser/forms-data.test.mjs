@@ -2,7 +2,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, screenshot, startWorld } from './harness/index.mjs';
 import { logInThroughPage } from './harness/screens.mjs';
-import { choose, openAddForm, save } from './harness/entryForms.mjs';
+import { choose, openAddForm, openVault, save, storedEntry } from './harness/entryForms.mjs';
 
 const PASSWORD = 'form kinds pw';
 const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'load_passwords', 'add_password', 'get_groups', 'get_settings'];
@@ -14,16 +14,11 @@ before(async () => {
 after(async () => world.close());
 
 const stored = async () => world.bridge.invoke('load_passwords', { masterPassword: PASSWORD });
-const storedBy = async (website) => (await stored()).find((e) => e.website === website);
+const storedBy = (website) => storedEntry(world, PASSWORD, website);
 
-async function openVault() {
-  const { page, context, problems } = await openPage(world.browser, world.bridge, { viewport: { width: 1200, height: 900 } });
-  await logInThroughPage(page, PASSWORD);
-  return { page, context, problems };
-}
 
 test('entries of the three data kinds are added through the form and stored as entered', { skip: world.skip }, async () => {
-  const { page, context, problems } = await openVault();
+  const { page, context, problems } = await openVault(world, PASSWORD);
   const dataKinds = [
     ['Base64 Data', 'base64', 'cert.pem', 'Base64 Data', 'base64Data', 'SGVsbG8sIEtvcnZhbmUh'],
     ['String', 'string', 'API key', 'String Data', 'stringData', 'sk-live-1234'],
@@ -45,7 +40,7 @@ test('entries of the three data kinds are added through the form and stored as e
 });
 
 test('the browser refuses to submit while a shown required input is empty', { skip: world.skip }, async () => {
-  const { page, context } = await openVault();
+  const { page, context } = await openVault(world, PASSWORD);
   const before = (await stored()).length;
   const form = await openAddForm(page);
   const missing = async () =>

@@ -1,8 +1,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, screenshot, startWorld } from './harness/index.mjs';
-import { logInThroughPage } from './harness/screens.mjs';
-import { chooseImageFile, choose, openAddForm, pasteInto, qrPng, save, valueBecomes } from './harness/entryForms.mjs';
+import { screenshot, startWorld } from './harness/index.mjs';
+import { choose, chooseImageFile, openAddForm, openVault, pasteInto, qrPng, save, storedEntry, valueBecomes } from './harness/entryForms.mjs';
 
 const PASSWORD = 'forms pw';
 const SECRET = 'JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP';
@@ -16,17 +15,11 @@ before(async () => {
 });
 after(async () => world.close());
 
-const stored = async () => world.bridge.invoke('load_passwords', { masterPassword: PASSWORD });
-const storedBy = async (website) => (await stored()).find((e) => e.website === website);
+const storedBy = (website) => storedEntry(world, PASSWORD, website);
 
-async function openVault() {
-  const { page, context, problems } = await openPage(world.browser, world.bridge, { viewport: { width: 1200, height: 900 } });
-  await logInThroughPage(page, PASSWORD);
-  return { page, context, problems };
-}
 
 test('a login and a one-time-code entry are added through the form and stored as entered', { skip: world.skip }, async () => {
-  const { page, context, problems } = await openVault();
+  const { page, context, problems } = await openVault(world, PASSWORD);
 
   let form = await openAddForm(page);
   await form.getByLabel('Website/Name').fill('github.com');

@@ -1,7 +1,8 @@
 // Steps through the entry forms as a person would, in English, and QR images to feed them.
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { repoRoot } from './index.mjs';
+import { openPage, repoRoot } from './index.mjs';
+import { logInThroughPage } from './screens.mjs';
 
 const QRCode = createRequire(join(repoRoot, 'ui', 'package.json'))('qrcode');
 
@@ -46,4 +47,16 @@ export async function valueBecomes(page, locator, expected) {
 export async function save(form, label) {
   await form.getByRole('button', { name: label }).click();
   await form.waitFor({ state: 'detached' });
+}
+
+// The page of `world`, unlocked with `password`, in a window tall enough for the forms.
+export async function openVault(world, password) {
+  const { page, context, problems } = await openPage(world.browser, world.bridge, { viewport: { width: 1200, height: 900 } });
+  await logInThroughPage(page, password);
+  return { page, context, problems };
+}
+
+// The stored entry whose website is `website`, read through the host.
+export async function storedEntry(world, password, website) {
+  return (await world.bridge.invoke('load_passwords', { masterPassword: password })).find((e) => e.website === website);
 }
