@@ -1,7 +1,5 @@
 #include "service/password.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -14,6 +12,7 @@
 #include "model/entry.h"
 #include "util/crypto.h"
 #include "util/rfc3339.h"
+#include "util/secret.h"
 #include "util/text.h"
 #include "util/time.h"
 #include "util/uuid.h"
@@ -22,12 +21,6 @@ namespace korvane {
 namespace {
 
 using nlohmann::json;
-
-// Plaintext of the vault, wiped when dropped.
-struct Plaintext {
-    std::string text;
-    ~Plaintext() { OPENSSL_cleanse(text.data(), text.size()); }
-};
 
 constexpr std::string_view kSearchKeys[] = {"website",     "username", "notes",
                                             "description", "title",    "url"};
@@ -125,7 +118,7 @@ fw::Result<LoadedEntries> read_password_entries(const fw::AppHandle& app, const 
     auto decrypted = decrypt_data(*stored, master_password);
     if (!decrypted) return fw::Error("decryption_failed: " + decrypted.error().text());
     loaded.decrypted = true;
-    Plaintext plain{std::move(*decrypted)};
+    WipedText plain{std::move(*decrypted)};
     if (is_blank(plain.text)) return loaded;
 
     auto parsed = fw::parse_strict_json_with_position(plain.text);
@@ -165,7 +158,7 @@ fw::Result<void> save_password_entries(const fw::AppHandle& app, const AppState&
     if (auto guard = ensure_authenticated(state); !guard) return guard;
     auto text = entries_to_json(entries);
     if (!text) return fw::Error("serialization_failed: " + text.error().text());
-    Plaintext plain{std::move(*text)};
+    WipedText plain{std::move(*text)};
     auto lock = lock_data_folder();
     auto blob = encrypt_data(plain.text, master_password);
     if (!blob) return fw::Error("encryption_failed: " + blob.error().text());

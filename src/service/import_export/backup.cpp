@@ -1,7 +1,5 @@
 #include "service/import_export/backup.h"
 
-#include <openssl/crypto.h>
-
 #include <utility>
 
 #include "dao/storage.h"
@@ -9,6 +7,7 @@
 #include "korvane/fw/strict_json.h"
 #include "service/password.h"
 #include "util/crypto.h"
+#include "util/secret.h"
 #include "util/time.h"
 
 namespace korvane {
@@ -16,16 +15,6 @@ namespace korvane {
 using fw::Error;
 using fw::Result;
 using nlohmann::json;
-
-namespace {
-
-// Plaintext of a backup, wiped when dropped.
-struct Plaintext {
-    std::string text;
-    ~Plaintext() { OPENSSL_cleanse(text.data(), text.size()); }
-};
-
-}  // namespace
 
 Result<BackupFile> create_backup_file(const fw::AppHandle& app, const AppState& state,
                                       std::string_view backup_password,
@@ -38,7 +27,7 @@ Result<BackupFile> create_backup_file(const fw::AppHandle& app, const AppState& 
     if (!text) {
         return Error("serialization_failed: " + text.error().text());
     }
-    Plaintext plain{std::move(*text)};
+    WipedText plain{std::move(*text)};
     Result<std::string> payload = encrypt_data(plain.text, backup_password);
     if (!payload) {
         return std::move(payload).error();
@@ -60,7 +49,7 @@ Result<std::vector<json>> open_backup(const BackupFile& backup, std::string_view
     if (!decrypted) {
         return Error("backup_password_incorrect_or_file_corrupted");
     }
-    Plaintext plain{std::move(*decrypted)};
+    WipedText plain{std::move(*decrypted)};
     Result<json> parsed = fw::parse_strict_json_with_position(plain.text);
     if (!parsed) {
         return Error("backup_parse_failed: " + parsed.error().text());

@@ -13,6 +13,7 @@
 #include "service/import_export/import.h"
 #include "service/password.h"
 #include "util/crypto.h"
+#include "util/secret.h"
 #include "util/text.h"
 #include "util/time.h"
 #include "util/uuid.h"
@@ -66,8 +67,9 @@ fw::Result<std::string> zstd_decompress_bounded(std::string_view frames) {
         return decompression_error(ZSTD_getErrorName(set));
     }
 
-    std::string out;
-    std::string chunk(ZSTD_DStreamOutSize(), '\0');
+    // Both hold plaintext: wiped when dropped, whichever way the decoding ends.
+    WipedText out;
+    WipedText chunk{std::string(ZSTD_DStreamOutSize(), '\0')};
     ZSTD_inBuffer in{frames.data(), frames.size(), 0};
     std::size_t pending = 0;
     bool output_full = false;
@@ -76,14 +78,15 @@ fw::Result<std::string> zstd_decompress_bounded(std::string_view frames) {
     while (in.pos < in.size || (output_full && pending != 0)) {
         // Never ask for more than one byte past the limit: that byte is enough to tell a
         // payload of exactly the limit from a larger one, and a bomb stops right there.
-        const std::size_t room = std::min(chunk.size(), kShareLimitBytes - out.size() + 1);
-        ZSTD_outBuffer dst{chunk.data(), room, 0};
+        const std::size_t room =
+            std::min(chunk.text.size(), kShareLimitBytes - out.text.size() + 1);
+        ZSTD_outBuffer dst{chunk.text.data(), room, 0};
         pending = ZSTD_decompressStream(ctx.get(), &dst, &in);
         if (ZSTD_isError(pending)) {
             return decompression_error(ZSTD_getErrorName(pending));
         }
-        out.append(chunk.data(), dst.pos);
-        if (out.size() > kShareLimitBytes) {
+        append_secret(out.text, std::string_view(chunk.text.data(), dst.pos));
+        if (out.text.size() > kShareLimitBytes) {
             return decompression_error("decompressed payload exceeds the 64 MiB limit");
         }
         output_full = dst.pos == dst.size;
@@ -91,7 +94,7 @@ fw::Result<std::string> zstd_decompress_bounded(std::string_view frames) {
     if (pending != 0) {
         return decompression_error("zstd frame is truncated");
     }
-    return out;
+    return std::move(out.text);
 }
 
 nlohmann::json filter_records_by_ids(const nlohmann::json& entries,
@@ -120,20 +123,24 @@ fw::Result<nlohmann::json> build_share_reply(nlohmann::json entries,
     };
     auto text = fw::dump_compact(payload);
     if (!text) return fw::Error("serialization_failed: " + text.error().text());
-    auto frame = zstd_compress_frame(*text);
+    const WipedText plain{std::move(*text)};
+    auto frame = zstd_compress_frame(plain.text);
     if (!frame) return std::move(frame).error();
+    const WipedText packed{std::move(*frame)};
 
     const std::string_view password =
         share_password ? trim_unicode(*share_password) : std::string_view();
     const bool encrypt = !password.empty();
-    std::string bytes = std::move(frame).value();
+    std::string encoded;
     if (encrypt) {
-        auto sealed = encrypt_bytes(bytes, password);
+        auto sealed = encrypt_bytes(packed.text, password);
         if (!sealed) return fw::Error("encryption_failed: " + sealed.error().text());
-        bytes = std::move(sealed).value();
+        encoded = fw::base64_encode(*sealed);
+    } else {
+        encoded = fw::base64_encode(packed.text);
     }
     return nlohmann::json{
-        {"encrypted", fw::base64_encode(bytes)},
+        {"encrypted", std::move(encoded)},
         {"meta", {{"count", count}, {"sharePasswordSet", encrypt}}},
         {"success", true},
     };
@@ -148,19 +155,20 @@ fw::Result<nlohmann::json> decode_share_payload(std::string_view text, bool shar
     auto bytes = fw::base64_decode(text);
     if (!bytes) return fw::Error("base64_decode_failed: " + bytes.error().text());
 
-    std::string frames = std::move(bytes).value();
+    WipedText frames{std::move(bytes).value()};
     if (share_password_set && share_password && !share_password->empty()) {
         // Authenticated decryption cannot tell a wrong password from damaged data, so the
         // cipher's text is not passed on.
-        auto opened = decrypt_bytes(frames, *share_password);
+        auto opened = decrypt_bytes(frames.text, *share_password);
         if (!opened) return fw::Error("share_password_incorrect_or_data_corrupted");
-        frames = std::move(opened).value();
+        frames.text = std::move(opened).value();
     }
-    auto json_text = zstd_decompress_bounded(frames);
+    auto json_text = zstd_decompress_bounded(frames.text);
     if (!json_text) return std::move(json_text).error();
-    if (auto bad = utf8_error(*json_text)) return fw::Error("utf8_decode_failed: " + *bad);
+    const WipedText plain{std::move(*json_text)};
+    if (auto bad = utf8_error(plain.text)) return fw::Error("utf8_decode_failed: " + *bad);
 
-    auto value = fw::parse_strict_json_with_position(*json_text);
+    auto value = fw::parse_strict_json_with_position(plain.text);
     if (!value) return fw::Error("payload_parse_failed: " + value.error().text());
 
     nlohmann::json list;
