@@ -253,6 +253,21 @@ fw::Result<void> remove_folder_tree(const fs::path& dir, std::string_view phrase
     return {};
 }
 
+namespace {
+
+// Archives stay inside the data folder: a link in place of "spaces" or of a space's folder
+// would carry the copies to wherever it points, so it is refused, never followed.
+fw::Result<void> create_archive_folder(const fs::path& dir) {
+    constexpr std::string_view kPhrase = "创建封存目录失败";
+    if (auto made = create_private_dirs(dir, kPhrase); !made) return made;
+    auto kind = path_kind(dir, kPhrase);
+    if (!kind) return std::move(kind).error();
+    if (*kind != PathKind::kFolder) return failed(kPhrase, ENOTDIR);
+    return {};
+}
+
+}  // namespace
+
 std::string current_space_name(const fw::AppHandle& app) {
     auto dir = app.app_data_dir();
     if (!dir) return std::string(kDefaultSpace);
@@ -277,14 +292,12 @@ fw::Result<std::optional<std::string>> archive_current_space(const fw::AppHandle
     if (!anything) return std::optional<std::string>();
 
     const fs::path spaces = *dir / kSpacesFolder;
-    if (auto made = create_private_dirs(spaces, "创建封存目录失败"); !made) {
-        return std::move(made).error();
-    }
+    if (auto made = create_archive_folder(spaces); !made) return std::move(made).error();
     const std::string current = current_space_name(app);
     std::string name;
     if (current != kDefaultSpace && is_single_folder_name(current)) {
         name = current;
-        if (auto made = create_private_dirs(spaces / name, "创建封存目录失败"); !made) {
+        if (auto made = create_archive_folder(spaces / name); !made) {
             return std::move(made).error();
         }
     } else {

@@ -120,7 +120,9 @@ std::string current_space_name(const fw::AppHandle& app);
 // and returns the name; nullopt when there is nothing to archive. The name is the current
 // space's when that is a single folder name other than "default", else
 // "archive_%Y%m%d_%H%M%S" in local time, with "_2", "_3", ... when that folder exists.
-// Fails with "获取应用数据目录失败: {}", "创建封存目录失败: {}" or "同步文件 {} 失败: {}".
+// A link in place of "spaces" or of the named space's folder is never followed: it fails with
+// "创建封存目录失败: {}" before anything is copied. Fails with "获取应用数据目录失败: {}",
+// "创建封存目录失败: {}" or "同步文件 {} 失败: {}".
 fw::Result<std::optional<std::string>> archive_current_space(const fw::AppHandle& app);
 
 }  // namespace korvane

@@ -181,6 +181,35 @@ TEST_F(ArchiveTest, FailedCopyNamesTheFileAndKeepsEarlierCopies) {
               (std::vector<std::string>{"master.key"}));
 }
 
+TEST_F(ArchiveTest, LinkInPlaceOfAnArchiveFolderIsRefusedNotFollowed) {
+    write_data("master.key", "hash");
+    write_data("passwords.enc", "vault");
+    const fs::path outside = temp_.path() / "outside";
+    struct Case {
+        const char* name;
+        const char* current_space;
+        fs::path link;
+    };
+    const Case cases[] = {
+        {"spaces folder", "default", spaces()},
+        {"named space folder", "mine", spaces() / "mine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(spaces());
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        fs::create_directories(c.link.parent_path());
+        fs::create_directory_symlink(outside, c.link);
+        write_data("current_space.txt", c.current_space);
+        auto archived = archive_current_space(app);
+        ASSERT_FALSE(archived);
+        EXPECT_EQ(archived.error().text(), "创建封存目录失败: Not a directory (os error 20)");
+        EXPECT_TRUE(fs::is_empty(outside));
+        EXPECT_TRUE(fs::is_symlink(c.link));
+    }
+}
+
 }  // namespace
 }  // namespace korvane
 
