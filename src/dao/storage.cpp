@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "korvane/fw/atomic_file.h"
 #include "util/text.h"
 #include "util/time.h"
 
@@ -26,7 +27,7 @@ class Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    // Closes now and reports the result (a delayed write error shows up here).
+    // Closes now and reports the result.
     int reset() {
         int rc = 0;
         if (fd_ >= 0) rc = ::close(fd_);
@@ -37,19 +38,6 @@ class Fd {
   private:
     int fd_;
 };
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -115,27 +103,8 @@ fw::Result<std::optional<std::string>> read_text_file(const fs::path& file,
 
 fw::Result<void> write_file_atomic(const fs::path& file, std::string_view bytes,
                                    std::string_view phrase) {
-    const fs::path dir = file.parent_path();
-    std::string temp = (dir / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) return failed(phrase, errno);
-    auto fail = [&](int errnum) {
-        out.reset();
-        ::unlink(temp.c_str());
-        return failed(phrase, errnum);
-    };
-    if (::fchmod(out.get(), 0600) != 0) return fail(errno);
-    if (!write_all(out.get(), bytes)) return fail(errno);
-    if (::fsync(out.get()) != 0) return fail(errno);
-    if (out.reset() != 0) return fail(errno);
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int errnum = errno;
-        ::unlink(temp.c_str());
-        return failed(phrase, errnum);
-    }
-    Fd folder(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) ::fsync(folder.get());
-    return {};
+    return fw::replace_file_atomically(file, bytes,
+                                       [phrase](int errnum) { return failed(phrase, errnum); });
 }
 
 fw::Result<void> copy_file_atomic(const fs::path& from, const fs::path& to,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,47 @@ TEST_F(ReplaceFileTest, AFailedReplaceLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(result.error().text(), "failed to write " + target.string() + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(target / "keep"));
     EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+TEST_F(ReplaceFileTest, TheLowLevelReplaceReportsTheFailedStepsErrnoAndCreatesNothing) {
+    struct Case {
+        const char* name;
+        fs::path target;
+        int errnum;
+    };
+    fs::create_directories(root_ / "taken" / "keep");
+    const Case cases[] = {
+        {"missing folder", root_ / "missing" / "file", ENOENT},
+        {"folder in place of the file", root_ / "taken", EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int seen = 0;
+        const auto result = replace_file_atomically(c.target, "new", [&seen](int errnum) {
+            seen = errnum;
+            return Error("step failed");
+        });
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().text(), "step failed");
+        EXPECT_EQ(seen, c.errnum);
+    }
+    EXPECT_FALSE(fs::exists(root_ / "missing"));
+    EXPECT_TRUE(fs::is_directory(root_ / "taken" / "keep"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+TEST_F(ReplaceFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
+    const fs::path outside = root_ / "outside.txt";
+    { std::ofstream(outside) << "elsewhere"; }
+    fs::create_directories(root_ / "data");
+    const fs::path target = root_ / "data" / "settings.json";
+    fs::create_symlink(outside, target);
+    const auto result =
+        replace_file_atomically(target, "new", [](int) { return Error("step failed"); });
+    ASSERT_TRUE(result.ok());
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_EQ(slurp(outside), "elsewhere");
 }
 
 }  // namespace

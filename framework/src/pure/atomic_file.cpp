@@ -12,57 +12,60 @@ namespace korvane::fw {
 
 namespace {
 
-Error failure(const std::filesystem::path& path, int err) {
-    return Error("failed to write " + path.string() + ": " + std::strerror(err));
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 }  // namespace
 
-Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes) {
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                     const std::function<Error(int errnum)>& failure) {
     const std::filesystem::path dir = path.parent_path();
-    std::error_code ec;
-    if (!std::filesystem::exists(dir, ec)) {
-        std::filesystem::create_directories(dir, ec);
-        if (ec) return failure(path, ec.value());
-        ::chmod(dir.c_str(), 0700);
-    }
-    std::string name(1, '.');
-    name += path.filename().string();
-    name += ".XXXXXX";
-    std::string tmp = (dir / name).string();
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return failure(path, errno);
-    const auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return failure(path, err);
+    std::string temp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return failure(errno);
+    const auto fail = [&](int errnum) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return failure(errnum);
     };
-    ::fchmod(fd, 0600);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (::fchmod(fd, 0600) != 0) return fail(errno);
+    if (!write_all(fd, bytes)) return fail(errno);
     if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return failure(path, err);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return failure(path, err);
-    }
-    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    // A delayed write error shows up at close.
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+    if (const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
     return {};
+}
+
+Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes) {
+    const auto failure = [&path](int errnum) {
+        return Error("failed to write " + path.string() + ": " + std::strerror(errnum));
+    };
+    const std::filesystem::path dir = path.parent_path();
+    std::error_code ec;
+    if (!std::filesystem::exists(dir, ec)) {
+        std::filesystem::create_directories(dir, ec);
+        if (ec) return failure(ec.value());
+        ::chmod(dir.c_str(), 0700);
+    }
+    return replace_file_atomically(path, bytes, failure);
 }
 
 }  // namespace korvane::fw

@@ -3,15 +3,24 @@
 // one, never a part.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "korvane/fw/result.h"
 
 namespace korvane::fw {
 
-// Writes `bytes` to a temporary file beside `path` (mode 0600), flushes it to disk, renames
-// it over `path` and flushes the folder. Creates a missing parent folder with mode 0700.
-// On failure the old file is left whole. Fails with "failed to write {path}: {os text}".
+// The one atomic replace: writes `bytes` to a temporary file beside `path` (mode 0600),
+// flushes it to disk, renames it over `path` (a link there is replaced, not followed) and
+// flushes the folder, which must exist. On failure the temporary file is removed, the old
+// file is left whole, and the result is `failure(errno)` of the step that failed, so each
+// caller words its own text.
+[[nodiscard]] Result<void> replace_file_atomically(const std::filesystem::path& path,
+                                                   std::string_view bytes,
+                                                   const std::function<Error(int errnum)>& failure);
+
+// replace_file_atomically, creating a missing parent folder with mode 0700 first. Fails with
+// "failed to write {path}: {os text}".
 [[nodiscard]] Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace korvane::fw
