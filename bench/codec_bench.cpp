@@ -33,11 +33,7 @@ std::vector<tools::Image> pictures(int mode, tools::Profile profile, int count) 
     std::mt19937 rng(2);
     std::vector<tools::Image> out;
     for (int i = 0; i < count; ++i, tx.next_frame()) {
-        tools::Image raster;
-        raster.w = tx.raster_width();
-        raster.h = tx.raster_height();
-        raster.px = *tx.render();
-        out.push_back(tools::distort(profile, raster, rng));
+        out.push_back(tools::distort(profile, tools::raster_of(tx), rng));
     }
     return out;
 }

@@ -147,6 +147,14 @@ Homography dst_to_src_map(const std::array<Point, 4>& src, const std::array<Poin
 
 }  // namespace
 
+Image raster_of(Transmitter& tx) {
+    Image img;
+    img.w = tx.raster_width();
+    img.h = tx.raster_height();
+    img.px = *tx.render();
+    return img;
+}
+
 Image warp(const Image& src, const Homography& m, int w, int h, const Image* background, int ss) {
     Image out = background ? *background : Image(w, h);
     for (int y = 0; y < h; ++y)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/transmitter.h"
 
 namespace korvane::codec::tools {
 
@@ -19,6 +20,10 @@ struct Image {
         for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
     }
 };
+
+// The raster of the transmitter's current frame as an image. Precondition: a file has been
+// finished, so there is a frame to render.
+Image raster_of(Transmitter& tx);
 
 enum class Profile { kH0, kH1, kH2, kH3 };
 

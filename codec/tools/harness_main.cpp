@@ -26,14 +26,6 @@ class StepClock : public Clock {
     double now = 0;
 };
 
-tools::Image raster_of(Transmitter& tx) {
-    tools::Image img;
-    img.w = tx.raster_width();
-    img.h = tx.raster_height();
-    img.px = *tx.render();
-    return img;
-}
-
 Transmitter started(int mode, size_t size, uint32_t seed) {
     Transmitter tx;
     tx.configure(mode);
@@ -73,7 +65,7 @@ int main(int argc, char** argv) {
             int decoded = 0, wrong = 0, packets = 0;
             std::vector<double> ms;
             for (int f = 0; f < frames; ++f, tx.next_frame()) {
-                const auto pic = tools::distort(kProfiles[p], raster_of(tx), rng);
+                const auto pic = tools::distort(kProfiles[p], tools::raster_of(tx), rng);
                 std::set<uint64_t> sent;
                 const auto sp = tx.current_packets();
                 for (size_t off = 0; off < sp.size(); off += kPacketSize)
@@ -118,7 +110,7 @@ int main(int argc, char** argv) {
                 for (; f < 20 * pass + 100 && !done; ++f, tx.next_frame()) {
                     clock.now += 1000.0 / 12;
                     if (drop() % 5 == 0) continue;
-                    const auto pic = tools::distort(kProfiles[p], raster_of(tx), rng);
+                    const auto pic = tools::distort(kProfiles[p], tools::raster_of(tx), rng);
                     const int n = scan_frame(pic.px.data(), pic.w, pic.h, kModes[m], out);
                     if (n > 0 &&
                         rx.feed(std::span<const uint8_t>(out.data(), static_cast<size_t>(n))) > 0)

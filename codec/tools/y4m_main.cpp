@@ -83,10 +83,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(1);
     const tools::Image scene = tools::clutter(kW, kH, rng);
     for (int f = 0; f < frames; ++f, tx.next_frame()) {
-        tools::Image raster;
-        raster.w = tx.raster_width();
-        raster.h = tx.raster_height();
-        raster.px = *tx.render();
+        const tools::Image raster = tools::raster_of(tx);
         // The symbol fills about 60 % of the picture height, its right side slightly nearer.
         const double h = 0.6 * kH, w = h * raster.w / raster.h, x0 = (kW - w) / 2,
                      y0 = (kH - h) / 2;

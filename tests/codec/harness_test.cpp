@@ -22,14 +22,6 @@ namespace {
 using testing::bytes_of;
 using testing::seeded_bytes;
 
-tools::Image raster_of(Transmitter& tx) {
-    tools::Image img;
-    img.w = tx.raster_width();
-    img.h = tx.raster_height();
-    img.px = *tx.render();
-    return img;
-}
-
 Transmitter started(int mode, size_t size, uint32_t seed) {
     Transmitter tx;
     tx.configure(mode);
@@ -73,6 +65,19 @@ struct Row {
 // CTest runs a small seeded sample; codec_harness runs the full one for the figures.
 constexpr int kFramesPerRow = 12;
 
+TEST(Harness, RasterOfIsTheCurrentFrameAtItsLayoutSize) {
+    for (int mode : {68, 67, 66, 4}) {
+        SCOPED_TRACE(mode);
+        Transmitter tx = started(mode, 4000, 7);
+        tx.next_frame();
+        const tools::Image raster = tools::raster_of(tx);
+        EXPECT_GT(raster.w, 0);
+        EXPECT_GT(raster.h, 0);
+        EXPECT_EQ(raster.px.size(), static_cast<size_t>(raster.w) * raster.h * 4);
+        EXPECT_EQ(raster.px, *tx.render());
+    }
+}
+
 TEST(Harness, ProfileAndModeTableDecodesItsShareWithZeroWrongPackets) {
     const Row rows[] = {
         {tools::Profile::kH0, "H0", 68, 1.0},  {tools::Profile::kH0, "H0", 67, 1.0},
@@ -91,7 +96,7 @@ TEST(Harness, ProfileAndModeTableDecodesItsShareWithZeroWrongPackets) {
         std::mt19937 rng(static_cast<uint32_t>(row.mode * 100 + static_cast<int>(row.profile)));
         int decoded = 0, wrong = 0;
         for (int f = 0; f < kFramesPerRow; ++f, tx.next_frame()) {
-            const auto pic = tools::distort(row.profile, raster_of(tx), rng);
+            const auto pic = tools::distort(row.profile, tools::raster_of(tx), rng);
             const int n = scan_frame(pic.px.data(), pic.w, pic.h, 0, out);
             ASSERT_GE(n, 0);
             decoded += n > 0;
@@ -113,11 +118,11 @@ TEST(Harness, BlendedAndTornFramesNeverYieldAWrongPacket) {
         std::mt19937 rng(static_cast<uint32_t>(mode));
         for (int f = 0; f < 6; ++f) {
             const auto sent_a = packets_of(tx);
-            const auto a = tools::distort(tools::Profile::kH0, raster_of(tx), rng);
+            const auto a = tools::distort(tools::Profile::kH0, tools::raster_of(tx), rng);
             tx.next_frame();
             auto sent = packets_of(tx);
             sent.insert(sent_a.begin(), sent_a.end());
-            const auto b = tools::distort(tools::Profile::kH0, raster_of(tx), rng);
+            const auto b = tools::distort(tools::Profile::kH0, tools::raster_of(tx), rng);
             const tools::Image mixed[] = {tools::blend(a, b), tools::tear(a, b, 100 + 60 * f)};
             for (const auto& pic : mixed) {
                 const int n = scan_frame(pic.px.data(), pic.w, pic.h, 0, out);
@@ -161,7 +166,7 @@ TEST(Harness, CameraStreamWithDroppedFramesRebuildsTheFileInTime) {
     for (; frames < budget && id <= 0; ++frames, tx.next_frame()) {
         clock.now += 1000.0 / 12;
         if (drop() % 10 < 3) continue;
-        const auto pic = tools::distort(tools::Profile::kH3, raster_of(tx), rng);
+        const auto pic = tools::distort(tools::Profile::kH3, tools::raster_of(tx), rng);
         const int n = scan_frame(pic.px.data(), pic.w, pic.h, 4, out);
         if (n > 0) id = rx.feed(std::span<const uint8_t>(out.data(), static_cast<size_t>(n)));
     }
