@@ -22,6 +22,9 @@ struct ContextJob {
 };
 
 void* build_context(void* arg) {
+    // Named from inside, before any work: named by its creator, the thread could start
+    // building under the creator's name. Linux limits thread names to 15 bytes.
+    pthread_setname_np(pthread_self(), "korvane-context");
     auto* job = static_cast<ContextJob*>(arg);
     try {
         job->result = job->make();
@@ -56,8 +59,6 @@ GeneratedContext build_context_on_thread(std::function<GeneratedContext()> make)
         fatal("unable to create thread with 8MiB stack");
     }
     pthread_attr_destroy(&attr);
-    // Linux limits thread names to 15 bytes.
-    pthread_setname_np(thread, "korvane-context");
     pthread_join(thread, nullptr);
     if (!job.result) fatal("korvane: the generated context failed during creation: " + job.failure);
     return std::move(*job.result);
