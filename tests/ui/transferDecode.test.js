@@ -1,4 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { cleanup, renderHook, waitFor } from '@testing-library/react';
+import { useBarcodeDecoder } from '../../ui/src/features/transfer/decode/useBarcodeDecoder.js';
 import {
   frameMode,
   isStuck,
@@ -195,5 +197,24 @@ describe('decoder worker client', () => {
     client.decode(1, { pixels: new ArrayBuffer(4) });
     await expect(client.decode(2, { pixels: new ArrayBuffer(4) })).rejects.toThrow();
     expect(worker.posted).toHaveLength(1);
+  });
+});
+
+describe('receiving view on mount', () => {
+  afterEach(() => cleanup());
+
+  test.each([
+    ['loads', () => Promise.resolve({})],
+    ['fails to load', () => Promise.reject(new Error('engine load timeout'))],
+  ])('asks for the barcode engine once and starts its worker when the engine %s', async (_, load) => {
+    const loadEngine = vi.fn(load);
+    const client = { terminate: vi.fn() };
+    const startWorker = vi.fn(async () => client);
+    const { result, unmount } = renderHook(() => useBarcodeDecoder({ onDecoded: () => {}, startWorker, loadEngine }));
+    await waitFor(() => expect(result.current.workerState).toBe('ready'));
+    expect(loadEngine).toHaveBeenCalledTimes(1);
+    expect(startWorker).toHaveBeenCalledTimes(1);
+    unmount();
+    expect(client.terminate).toHaveBeenCalled();
   });
 });

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { FALLBACK_FILENAME, frameMode, isStuck, raisedProgress, safeBaseName, sharePayloadOf } from './decoderRules.js';
 import { WORKER_NO_ANSWER, startDecoderWorker } from './decoderWorker.js';
+import { loadBarcodeEngine } from '../../../lib/cimbar.js';
 
 export const FRAME_SIZE = 512;
 const STUCK_CHECK_MS = 3000;
@@ -25,8 +26,9 @@ function liveStream(stream) {
 // Everything of the receiving view but its look: the worker, the three sources, one frame
 // per animation frame, the stuck check and the completion. A failure of the worker to
 // start or to answer puts the view into the failure state, from which a reset starts over
-// with a new worker (the worker holds the reassembly state).
-export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker }) {
+// with a new worker (the worker holds the reassembly state). The page's barcode engine is
+// asked for on mount so its script is in the page; whether it loads does not matter here.
+export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker, loadEngine = loadBarcodeEngine }) {
   const [scanning, setScanning] = useState(false);
   const [received, setReceived] = useState(false);
   const [failed, setFailed] = useState(false);
@@ -334,6 +336,9 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker 
 
   useEffect(() => {
     mounted.current = true;
+    Promise.resolve()
+      .then(() => loadEngine())
+      .catch(() => {});
     spawnWorker();
     return () => {
       mounted.current = false;
