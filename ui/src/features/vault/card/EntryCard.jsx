@@ -4,8 +4,6 @@ import {
   ArrowTopRightOnSquareIcon,
   ClockIcon,
   DocumentTextIcon,
-  EyeIcon,
-  EyeSlashIcon,
   GlobeAltIcon,
   KeyIcon,
   PencilSquareIcon,
@@ -16,6 +14,7 @@ import {
   XMarkIcon,
 } from '@heroicons/react/24/outline';
 import { CopyButton } from '../../../components/CopyButton.jsx';
+import { RevealButton } from '../../../components/RevealButton.jsx';
 import { joinClasses } from '../../../utils/joinClasses.js';
 import { OneTimeCodePanel } from '../totp/OneTimeCodePanel.jsx';
 import { MASKED } from '../totp/panelTexts.js';
@@ -110,7 +109,6 @@ export function EntryCard({ password: entry, onEdit, onDelete, className = '', h
     </FieldBlock>
   );
 
-  const RevealIcon = revealed ? EyeSlashIcon : EyeIcon;
   const KindIcon = kind.Icon;
 
   return (
@@ -170,15 +168,7 @@ export function EntryCard({ password: entry, onEdit, onDelete, className = '', h
               <span className={joinClasses('min-w-0 flex-1 truncate font-mono text-sm text-gray-800', !revealed && 'select-none')} data-secret>
                 {revealed ? entry.password : MASKED}
               </span>
-              <button
-                type="button"
-                onClick={() => setRevealed((v) => !v)}
-                aria-label={t('actions.show')}
-                aria-pressed={revealed}
-                className="rounded p-1 text-gray-500 hover:bg-gray-100"
-              >
-                <RevealIcon className="h-4 w-4" aria-hidden="true" />
-              </button>
+              <RevealButton revealed={revealed} onToggle={() => setRevealed((v) => !v)} label={t('actions.show')} />
               <CopyButton text={entry.password ?? ''} label={t('common.copy')} onCopy={counted} />
             </div>
           </FieldBlock>

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { EyeIcon, EyeSlashIcon } from '@heroicons/react/24/outline';
 import { CopyButton } from '../../../components/CopyButton.jsx';
+import { RevealButton } from '../../../components/RevealButton.jsx';
 import { joinClasses } from '../../../utils/joinClasses.js';
 import { countdownBar } from './codeClock.js';
 import { DEFAULT_ACCOUNT, DEFAULT_ISSUER, MASKED, PANEL_TEXTS } from './panelTexts.js';
@@ -30,7 +30,6 @@ function Codes({ secret, issuer, accountName }) {
 
   const bar = countdownBar(secondsLeft);
   const isDefaultAccount = issuer === DEFAULT_ISSUER && accountName === DEFAULT_ACCOUNT;
-  const RevealIcon = revealed ? EyeSlashIcon : EyeIcon;
 
   return (
     <div className="space-y-3">
@@ -43,15 +42,7 @@ function Codes({ secret, issuer, accountName }) {
           >
             {revealed ? secret : MASKED}
           </div>
-          <button
-            type="button"
-            onClick={() => setRevealed((v) => !v)}
-            aria-label={t('actions.show')}
-            aria-pressed={revealed}
-            className="rounded p-1 text-gray-500 hover:bg-gray-100"
-          >
-            <RevealIcon className="h-4 w-4" aria-hidden="true" />
-          </button>
+          <RevealButton revealed={revealed} onToggle={() => setRevealed((v) => !v)} label={t('actions.show')} />
           <CopyButton text={secret} label={PANEL_TEXTS.copySecret} />
         </div>
       </div>
