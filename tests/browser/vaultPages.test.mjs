@@ -82,6 +82,28 @@ test('deleting the only entry of the last page shows the page before it', { skip
   await context.close();
 });
 
+test('pages switched on in the settings page take effect in the open list at once', { skip: world.skip }, async () => {
+  await setUiSettings(world.bridge, { pagination: { enabled: false, pageSize: 20 } });
+  const { page, context, problems } = await openPage(world.browser, world.bridge);
+  await logInThroughPage(page, PASSWORD);
+  await cardCount(page, 59);
+
+  const stored = () => page.waitForResponse((r) => r.url().endsWith('/__ipc') && JSON.parse(r.request().postData() ?? '{}').cmd === 'update_setting');
+  await page.getByRole('tab', { name: 'Settings' }).click();
+  let reply = stored();
+  await page.getByRole('switch', { name: 'Enable Pagination' }).click();
+  await reply;
+  reply = stored();
+  await page.getByLabel('Items per Page', { exact: true }).fill('7');
+  await reply;
+
+  await page.getByRole('tab', { name: 'Vault' }).click();
+  await cardCount(page, 7);
+  assert.deepEqual(await cardNames(page), range(1, 7));
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 // Figures only: the machine's load decides them, so nothing is asserted about them.
 test('2,000 entries: time to first render and to filter', { skip: world.skip }, async (t) => {
   const more = Array.from({ length: 2000 - 59 }, (_, i) => site(i + 61, 2000));
