@@ -77,8 +77,11 @@ test('the danger zone is listed only while sensitive buttons are shown', { skip:
   await animationsDone(page);
   await screenshot(page, 'settings-danger-en');
   await page.getByRole('button', { name: 'General' }).click();
+  // The page shows the change before the host has stored it: wait for the host's answer.
+  const stored = page.waitForResponse((r) => isCall(r, 'update_setting'));
   await page.getByRole('switch', { name: 'Hide Sensitive Buttons' }).click();
   await categories(page).getByText('Danger Zone').waitFor({ state: 'detached' });
+  await stored;
   assert.equal((await world.bridge.invoke('get_settings')).settings.ui.hideSensitiveButtons, true);
   assert.deepEqual(problems, []);
   await context.close();
