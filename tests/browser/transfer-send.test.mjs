@@ -104,9 +104,10 @@ test('choosing entries: one request for a burst of clicks, none chosen removes t
   await barcode(page).waitFor({ state: 'visible' });
 
   const before = (await payloadCalls()).length;
-  await page.getByRole('checkbox', { name: /GitHub/ }).uncheck();
-  await page.getByRole('checkbox', { name: /Mail/ }).uncheck();
-  await page.getByRole('checkbox', { name: /router\.local/ }).uncheck();
+  // The three clicks in one task of the page, so the choice's pause before it asks the host
+  // cannot end between them on a loaded machine.
+  const boxes = await Promise.all([/GitHub/, /Mail/, /router\.local/].map((name) => page.getByRole('checkbox', { name }).elementHandle()));
+  await page.evaluate((elements) => elements.forEach((element) => element.click()), boxes);
   await page.getByRole('status').getByText('Select at least one entry').waitFor();
   await barcode(page).waitFor({ state: 'hidden' });
   assert.equal((await payloadCalls()).length, before, 'an empty choice asks the host nothing');
