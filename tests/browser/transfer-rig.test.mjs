@@ -92,6 +92,14 @@ async function renderFrames(page, payloadText, filename, passes) {
         const stopped = new Promise((resolve) => (recorder.onstop = resolve));
         recorder.start();
         return async () => {
+          // On a busy machine the encoder lags the frames it was handed; stopping before it
+          // produced anything leaves an empty file, so wait for its first data.
+          const end = Date.now() + 60_000;
+          while (!chunks.length) {
+            if (Date.now() > end) throw new Error('the recorder produced no data');
+            recorder.requestData();
+            await new Promise((r) => setTimeout(r, 200));
+          }
           recorder.stop();
           await stopped;
           return new Uint8Array(await new Blob(chunks).arrayBuffer());

@@ -31,9 +31,22 @@ const SIGNATURES = {
 
 const saveDialogs = async () => (await world.bridge.calls()).filter((c) => c.cmd === 'plugin:dialog|save').map((c) => c.args.options ?? c.args);
 
+// Counts the bytes the page's video recorders hand over, so a test stops a recording only
+// once the encoder has produced something: on a busy machine it can lag the clock by seconds.
+const COUNT_RECORDED = `(() => {
+  const Native = window.MediaRecorder;
+  window.__recordedBytes = 0;
+  window.MediaRecorder = class extends Native {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('dataavailable', (e) => (window.__recordedBytes += e.data ? e.data.size : 0));
+    }
+  };
+})();`;
+
 // A logged-in page with the transfer overlay open and its barcode drawn.
 async function openBarcode() {
-  const opened = await openPage(world.browser, world.bridge);
+  const opened = await openPage(world.browser, world.bridge, { initScripts: [COUNT_RECORDED] });
   await logInThroughPage(opened.page, PASSWORD);
   await openTransfer(opened.page);
   const view = opened.page.getByRole('img', { name: 'Transfer barcode' });
@@ -60,9 +73,11 @@ test('every recording format is saved where the dialog says, as a file of its ki
     await view.hover();
     await page.getByRole('combobox', { name: 'Recording format' }).selectOption(format);
     if (stop) {
+      await page.evaluate(() => (window.__recordedBytes = 0));
       await page.getByRole('button', { name: '录制' }).click();
       const bar = page.getByRole('progressbar', { name: 'Recording' });
       await eventually(async () => Number(await bar.getAttribute('aria-valuenow')) >= 1, { what: `a second of ${format}` });
+      if (format !== 'gif') await eventually(() => page.evaluate(() => window.__recordedBytes > 0), { what: `${format} data from the recorder`, timeout: 60000 });
       await page.getByRole('button', { name: stop, exact: true }).click();
     } else {
       await page.getByRole('button', { name: '截图' }).click();
@@ -74,7 +89,7 @@ test('every recording format is saved where the dialog says, as a file of its ki
     const bytes = await eventually(() => {
       const b = readFileSync(target);
       return b.length > 12 && b;
-    });
+    }, { what: `${format} bytes in the file` });
     assert.ok(SIGNATURES[extension](bytes), `${format} starts with the ${extension} signature: ${bytes.subarray(0, 16).toString('hex')}`);
     await page.getByRole('button', { name: '录制' }).or(page.getByRole('button', { name: '截图' })).waitFor({ state: 'attached' });
   }

@@ -66,7 +66,13 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
         for (const track of stream.getTracks()) track.stop();
         if (!keep) return;
         setPhase('saving');
-        finishWith(async () => saveRecording(await blobBytes(new Blob(chunks, { type: mime })), format, extension, densityMode));
+        finishWith(async () => {
+          // A recorder that never got a frame encoded (a busy machine, a canvas that did not
+          // paint) hands back nothing; an empty file must not pass for a recording.
+          const bytes = await blobBytes(new Blob(chunks, { type: mime }));
+          if (bytes.length === 0) throw new Error('the recorder gave no data');
+          await saveRecording(bytes, format, extension, densityMode);
+        });
       };
       recorder.start(1000);
       return {
