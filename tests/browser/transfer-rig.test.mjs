@@ -15,7 +15,9 @@ const ENTRY_COUNT = 100;
 const FPS = 12;
 const SHORT_FRAMES = 3;
 const CAMERA_PASSES = 2;
-const RECORDED_PASSES = 3;
+// Enough passes that a receiver slowed by a busy machine still sees every frame it needs
+// before the video ends.
+const RECORDED_PASSES = 5;
 const NEEDS = ['setup_master_password', 'load_passwords', 'prepare_cimbar_payload', 'prepare_cimbar_import', 'analyze_import_data', 'process_import_with_resolution'];
 const WEBGL = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 

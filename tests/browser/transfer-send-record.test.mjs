@@ -78,7 +78,8 @@ test('every recording format is saved where the dialog says, as a file of its ki
       const bar = page.getByRole('progressbar', { name: 'Recording' });
       await eventually(async () => Number(await bar.getAttribute('aria-valuenow')) >= 1, { what: `a second of ${format}` });
       if (format !== 'gif') await eventually(() => page.evaluate(() => window.__recordedBytes > 0), { what: `${format} data from the recorder`, timeout: 60000 });
-      await page.getByRole('button', { name: stop, exact: true }).click();
+      // Past the target length the stop button reads "完成" instead of the format.
+      await page.getByRole('button', { name: stop, exact: true }).or(page.getByRole('button', { name: '完成', exact: true })).click();
     } else {
       await page.getByRole('button', { name: '截图' }).click();
     }

@@ -26,6 +26,12 @@ export async function openTransfer(page, { dashboard = 'Dashboard', cardName = '
   await page.getByRole('tab', { name: dashboard }).click();
   await page.getByRole('heading', { name: cardName }).hover({ force: true });
   await page.getByRole('button', { name: card }).click();
+  // The overlay slides up; on a busy machine a click aimed at it while it moves can land
+  // elsewhere, so wait until it has arrived.
+  await page.waitForFunction(() => {
+    const overlay = document.querySelector('div.fixed.inset-0[aria-hidden="false"]');
+    return overlay !== null && overlay.getBoundingClientRect().top === 0 && overlay.getAnimations().length === 0;
+  });
 }
 
 // Opens the transfer overlay, then its receiving tab.
