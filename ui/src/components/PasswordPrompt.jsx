@@ -1,29 +1,15 @@
-import { useId, useState } from 'react';
+import { useId } from 'react';
 import { XMarkIcon } from '@heroicons/react/24/outline';
 import { PasswordInput } from './PasswordInput.jsx';
-import { confirmOrCancelKeys } from '../utils/dialogKeys.js';
+import { useTypedAnswer } from '../hooks/useTypedAnswer.js';
 
 // Asks for one password. Only a text that is not blank after trimming can be confirmed,
 // and it is handed over exactly as typed.
 export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, placeholder = '请输入密码' }) {
-  const [text, setText] = useState('');
+  const { text, setText, canConfirm, cancel, confirm, onKeyDown } = useTypedAnswer({ onConfirm, onClose });
   const fieldId = useId();
   const titleId = useId();
   if (!isOpen) return null;
-
-  const canConfirm = text.trim() !== '';
-  const cancel = () => {
-    setText('');
-    onClose?.();
-  };
-  const confirm = () => {
-    if (!canConfirm) return;
-    const typed = text;
-    setText('');
-    onConfirm?.(typed);
-    onClose?.();
-  };
-  const onKeyDown = confirmOrCancelKeys(confirm, cancel);
 
   return (
     <div className="fixed inset-0 z-[70] flex items-center justify-center bg-black/50 p-4">

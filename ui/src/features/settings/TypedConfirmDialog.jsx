@@ -1,6 +1,6 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useEffect, useId, useRef } from 'react';
 import { XMarkIcon } from '@heroicons/react/24/outline';
-import { confirmOrCancelKeys } from '../../utils/dialogKeys.js';
+import { useTypedAnswer } from '../../hooks/useTypedAnswer.js';
 
 // The dialog's own words are fixed Chinese texts in every language.
 const CANCEL = '取消';
@@ -23,7 +23,14 @@ export function TypedConfirmDialog({
   confirmText = '确认',
   requiredText,
 }) {
-  const [text, setText] = useState('');
+  const label = typedConfirmLabel(requiredText);
+  // A wrong text is answered with an alert and keeps the dialog open.
+  const accepts = (typed) => {
+    if (!requiredText || typed === requiredText) return true;
+    alert(label);
+    return false;
+  };
+  const { text, setText, canConfirm, cancel, confirm, onKeyDown } = useTypedAnswer({ onConfirm, onClose, accepts });
   const inputRef = useRef(null);
   const titleId = useId();
   const inputId = useId();
@@ -33,24 +40,6 @@ export function TypedConfirmDialog({
   }, [isOpen]);
 
   if (!isOpen) return null;
-  const label = typedConfirmLabel(requiredText);
-
-  const cancel = () => {
-    setText('');
-    onClose?.();
-  };
-  const confirm = () => {
-    if (requiredText && text !== requiredText) {
-      alert(label);
-      return;
-    }
-    if (text.trim() === '') return;
-    const typed = text;
-    setText('');
-    onConfirm?.(typed);
-    onClose?.();
-  };
-  const onKeyDown = confirmOrCancelKeys(confirm, cancel);
 
   return (
     <div className="fixed inset-0 z-[80] flex items-center justify-center bg-black/50 p-4">
@@ -87,7 +76,7 @@ export function TypedConfirmDialog({
           <button
             type="button"
             onClick={confirm}
-            disabled={text.trim() === ''}
+            disabled={!canConfirm}
             className="rounded-lg bg-red-600 px-4 py-2 text-sm font-medium text-white hover:bg-red-700 disabled:cursor-not-allowed disabled:opacity-50"
           >
             {confirmText}
