@@ -1,21 +1,13 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, screenshot, startWorld } from './harness/index.mjs';
+import { openPage, screenshot } from './harness/index.mjs';
 import { logInThroughPage } from './harness/screens.mjs';
-import { choose, openAddForm, openVault, save, storedEntry } from './harness/entryForms.mjs';
+import { choose, formsWorld, openAddForm, openVault, save } from './harness/entryForms.mjs';
 
 const PASSWORD = 'form kinds pw';
 const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'load_passwords', 'add_password', 'get_groups', 'get_settings'];
-const world = await startWorld({ needs: NEEDS });
-before(async () => {
-  if (world.skip) return;
-  await world.bridge.invoke('setup_master_password', { password: PASSWORD });
-});
-after(async () => world.close());
-
+const { world, storedBy } = await formsWorld(PASSWORD, NEEDS);
 const stored = async () => world.bridge.invoke('load_passwords', { masterPassword: PASSWORD });
-const storedBy = (website) => storedEntry(world, PASSWORD, website);
-
 
 test('entries of the three data kinds are added through the form and stored as entered', { skip: world.skip }, async () => {
   const { page, context, problems } = await openVault(world, PASSWORD);

@@ -1,22 +1,13 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startWorld } from './harness/index.mjs';
-import { choose, openVault, pasteInto, qrPng, save, storedEntry, valueBecomes } from './harness/entryForms.mjs';
+import { screenshot } from './harness/index.mjs';
+import { choose, formsWorld, openVault, pasteInto, qrPng, save, valueBecomes } from './harness/entryForms.mjs';
 
 const PASSWORD = 'edit forms pw';
 const SECRET = 'JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP';
 const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'load_passwords', 'add_password', 'update_password', 'get_groups', 'add_group'];
-const world = await startWorld({ needs: NEEDS });
-let workGroup;
-before(async () => {
-  if (world.skip) return;
-  await world.bridge.invoke('setup_master_password', { password: PASSWORD });
-  workGroup = await world.bridge.invoke('add_group', { name: 'Work', color: '#EF4444', icon: 'Finance/wallet-fill', iconColor: '#ffffff' });
-});
-after(async () => world.close());
-
-const storedBy = (website) => storedEntry(world, PASSWORD, website);
-
+const forms = await formsWorld(PASSWORD, NEEDS, { workGroup: true });
+const { world, storedBy } = forms;
 
 test('an entry is edited through its card; a pasted QR image replaces the secret', { skip: world.skip }, async () => {
   const login = await world.bridge.invoke('add_password', {
@@ -39,7 +30,7 @@ test('an entry is edited through its card; a pasted QR image replaces the secret
   const edited = await storedBy('edit.example');
   assert.deepEqual(
     [edited.id, edited.username, edited.password, edited.notes, edited.groupId, edited.createdAt],
-    [login.id, 'new-user', 'Old-pass-1', 'kept', workGroup.id, login.createdAt],
+    [login.id, 'new-user', 'Old-pass-1', 'kept', forms.group.id, login.createdAt],
   );
 
   await page.getByRole('article', { name: 'codes.example' }).getByRole('button', { name: 'Edit' }).click();

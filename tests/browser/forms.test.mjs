@@ -1,22 +1,13 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startWorld } from './harness/index.mjs';
-import { choose, chooseImageFile, openAddForm, openVault, pasteInto, qrPng, save, storedEntry, valueBecomes } from './harness/entryForms.mjs';
+import { screenshot } from './harness/index.mjs';
+import { choose, chooseImageFile, formsWorld, openAddForm, openVault, pasteInto, qrPng, save, valueBecomes } from './harness/entryForms.mjs';
 
 const PASSWORD = 'forms pw';
 const SECRET = 'JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP';
 const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'load_passwords', 'add_password', 'update_password', 'get_groups', 'add_group', 'get_settings', 'generate_password'];
-const world = await startWorld({ needs: NEEDS });
-let workGroup;
-before(async () => {
-  if (world.skip) return;
-  await world.bridge.invoke('setup_master_password', { password: PASSWORD });
-  workGroup = await world.bridge.invoke('add_group', { name: 'Work', color: '#EF4444', icon: 'Finance/wallet-fill', iconColor: '#ffffff' });
-});
-after(async () => world.close());
-
-const storedBy = (website) => storedEntry(world, PASSWORD, website);
-
+const forms = await formsWorld(PASSWORD, NEEDS, { workGroup: true });
+const { world, storedBy } = forms;
 
 test('a login and a one-time-code entry are added through the form and stored as entered', { skip: world.skip }, async () => {
   const { page, context, problems } = await openVault(world, PASSWORD);
@@ -33,7 +24,7 @@ test('a login and a one-time-code entry are added through the form and stored as
   const login = await storedBy('github.com');
   assert.deepEqual(
     [login.dataType, login.username, login.password, login.url, login.urlSuffix, login.showUrl, login.groupId, login.description],
-    ['password', 'octo', 'Correct-Horse-9!', 'https://github.com/session', '/LOGIN', true, workGroup.id, 'github.com'],
+    ['password', 'octo', 'Correct-Horse-9!', 'https://github.com/session', '/LOGIN', true, forms.group.id, 'github.com'],
   );
 
   // A QR image chosen as a file fills the secret and, from the key URI, site and notes.

@@ -1,7 +1,8 @@
 // Steps through the entry forms as a person would, in English, and QR images to feed them.
+import { after, before } from 'node:test';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { openPage, repoRoot } from './index.mjs';
+import { openPage, repoRoot, startWorld } from './index.mjs';
 import { logInThroughPage } from './screens.mjs';
 
 const QRCode = createRequire(join(repoRoot, 'ui', 'package.json'))('qrcode');
@@ -59,4 +60,19 @@ export async function openVault(world, password) {
 // The stored entry whose website is `website`, read through the host.
 export async function storedEntry(world, password, website) {
   return (await world.bridge.invoke('load_passwords', { masterPassword: password })).find((e) => e.website === website);
+}
+
+// A forms test file's world: a vault under `password`, with a "Work" group when asked for,
+// closed after the file. `group` is the stored group once the file's tests run;
+// `storedBy(website)` reads an entry back through the host.
+export async function formsWorld(password, needs, { workGroup = false } = {}) {
+  const world = await startWorld({ needs });
+  const forms = { world, group: null, storedBy: (website) => storedEntry(world, password, website) };
+  before(async () => {
+    if (world.skip) return;
+    await world.bridge.invoke('setup_master_password', { password });
+    if (workGroup) forms.group = await world.bridge.invoke('add_group', { name: 'Work', color: '#EF4444', icon: 'Finance/wallet-fill', iconColor: '#ffffff' });
+  });
+  after(async () => world.close());
+  return forms;
 }
