@@ -1,8 +1,9 @@
 import { Component } from 'react';
 import { withTranslation } from 'react-i18next';
 
-// Keeps a fault inside one screen from blanking the whole window.
-class ScreenBoundary extends Component {
+// Keeps a fault inside one screen from blanking the whole window. Takes `t` from its
+// parent, which suits a parent that holds many boundaries (one per card of a long list).
+export class FaultBoundary extends Component {
   constructor(props) {
     super(props);
     this.state = { error: null };
@@ -37,4 +38,5 @@ class ScreenBoundary extends Component {
   }
 }
 
-export const ErrorBoundary = withTranslation()(ScreenBoundary);
+// The boundary with its own texts.
+export const ErrorBoundary = withTranslation()(FaultBoundary);

@@ -1,16 +1,22 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PlusIcon } from '@heroicons/react/24/outline';
 import { useResponsive } from '../../hooks/useResponsive.js';
-import { ErrorBoundary } from '../../components/ErrorBoundary.jsx';
+import { FaultBoundary } from '../../components/ErrorBoundary.jsx';
 import { joinClasses } from '../../utils/joinClasses.js';
 import { useGroups } from '../groups/useGroups.js';
 import { GroupManagerModal } from '../groups/GroupManagerModal.jsx';
+import { CardTextsProvider } from './card/CardTextsProvider.jsx';
 import { EntryCard } from './card/EntryCard.jsx';
 import { GroupFilterDropdown } from './list/GroupFilterDropdown.jsx';
 import { PageBar } from './list/PageBar.jsx';
 import { SearchBox } from './list/SearchBox.jsx';
 import { viewOf } from './list/vaultQuery.js';
+
+// Every card stays in the document, but the browser skips style, layout and paint of the
+// cards off screen. Until a card has been drawn once it stands in at a usual card's
+// height; from then on it keeps its own.
+const CARD_CLASSES = '[content-visibility:auto] [contain-intrinsic-size:auto_320px]';
 
 function EmptyState({ searching, onAddPassword }) {
   const { t } = useTranslation();
@@ -66,9 +72,15 @@ export function VaultList({
     setPage(1);
   };
 
-  const confirmDelete = async (entry) => {
-    if ((await window.confirm(t('vault.deleteConfirm', { website: entry.website }))) === true) onDeletePassword?.(entry.id);
-  };
+  // The cards get handlers that never change, so a redraw of the list (a keystroke in the
+  // search box) does not redraw thousands of cards; the handlers call the latest props.
+  const latest = useRef(null);
+  latest.current = { t, onEditPassword, onDeletePassword };
+  const editEntry = useCallback((entry) => latest.current.onEditPassword?.(entry), []);
+  const confirmDelete = useCallback(async (entry) => {
+    const question = latest.current.t('vault.deleteConfirm', { website: entry.website });
+    if ((await window.confirm(question)) === true) latest.current.onDeletePassword?.(entry.id);
+  }, []);
 
   // Deleting a group frees its entries: they move to no group on the host. Errors reach the
   // group manager, which reports them.
@@ -115,11 +127,13 @@ export function VaultList({
     body = (
       <>
         <div className={joinClasses('grid gap-4', isMobile ? 'grid-cols-1' : 'grid-cols-1 md:grid-cols-2 lg:grid-cols-3')}>
-          {view.entries.map((entry) => (
-            <ErrorBoundary key={entry.id}>
-              <EntryCard password={entry} onEdit={onEditPassword} onDelete={confirmDelete} hideSensitiveButtons={hideSensitiveButtons} />
-            </ErrorBoundary>
-          ))}
+          <CardTextsProvider>
+            {view.entries.map((entry) => (
+              <FaultBoundary key={entry.id} t={t}>
+                <EntryCard className={CARD_CLASSES} password={entry} onEdit={editEntry} onDelete={confirmDelete} hideSensitiveButtons={hideSensitiveButtons} />
+              </FaultBoundary>
+            ))}
+          </CardTextsProvider>
         </div>
         {view.paged && view.pageCount > 1 && <PageBar page={view.page} pageCount={view.pageCount} onPageChange={setPage} />}
       </>

@@ -1,5 +1,4 @@
-import { useState } from 'react';
-import { useTranslation } from 'react-i18next';
+import { memo, useContext, useState } from 'react';
 import {
   ArrowTopRightOnSquareIcon,
   ClockIcon,
@@ -18,6 +17,7 @@ import { RevealButton } from '../../../components/RevealButton.jsx';
 import { joinClasses } from '../../../utils/joinClasses.js';
 import { OneTimeCodePanel } from '../totp/OneTimeCodePanel.jsx';
 import { MASKED } from '../totp/panelTexts.js';
+import { CardTextsContext, useCardTexts } from './cardTexts.js';
 import { DataViewerModal } from './DataViewerModal.jsx';
 import { formatEntryDate } from './entryDate.js';
 import { hasUsername, kindBlock, kindOf } from './entryKinds.js';
@@ -76,10 +76,8 @@ function SmallButton({ onClick, children, className, title }) {
   );
 }
 
-// One vault entry: its kind, title, the fields its kind carries with copy and reveal
-// buttons, live one-time codes with a QR image of the secret, its times and notes.
-export function EntryCard({ password: entry, onEdit, onDelete, className = '', hideSensitiveButtons = false }) {
-  const { t, i18n } = useTranslation();
+function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hideSensitiveButtons = false }) {
+  const { t, language } = texts;
   const [revealed, setRevealed] = useState(false);
   const [qrImage, setQrImage] = useState(null);
   const [viewer, setViewer] = useState(CLOSED_VIEWER);
@@ -87,7 +85,7 @@ export function EntryCard({ password: entry, onEdit, onDelete, className = '', h
   const kind = kindOf(entry.type);
   const block = kindBlock(entry);
   const counted = () => countUse(entry.id);
-  const date = (value) => formatEntryDate(value, i18n.language, t('common.unknown'));
+  const date = (value) => formatEntryDate(value, language, t('common.unknown'));
 
   const showQr = async () => {
     const image = await buildTotpQrDataUrl(entry);
@@ -241,3 +239,16 @@ export function EntryCard({ password: entry, onEdit, onDelete, className = '', h
     </article>
   );
 }
+
+function StandaloneCard(props) {
+  return <CardBody {...props} texts={useCardTexts()} />;
+}
+
+// One vault entry: its kind, title, the fields its kind carries with copy and reveal
+// buttons, live one-time codes with a QR image of the secret, its times and notes. Inside a
+// list the card takes the list's texts; on its own it looks them up itself. It draws again
+// only when its props or the texts change, so a list of thousands stays quick to redraw.
+export const EntryCard = memo(function EntryCard(props) {
+  const texts = useContext(CardTextsContext);
+  return texts ? <CardBody {...props} texts={texts} /> : <StandaloneCard {...props} />;
+});

@@ -41,23 +41,28 @@ const collator = new Intl.Collator();
 
 // Newest or largest first: a comparison that meets a value that is not a number counts as
 // equal, so such entries keep their stored order.
-const descendingBy = (valueOf) => (a, b) => {
-  const difference = valueOf(b) - valueOf(a);
+const descending = (a, b) => {
+  const difference = b - a;
   return Number.isNaN(difference) ? 0 : difference;
 };
 
+// Each order: the value compared of an entry, and how two values compare.
 const ORDERS = {
-  usage: descendingBy((entry) => Number(missingAsZero(entry.usageCount))),
-  createdAt: descendingBy((entry) => entryTimeMs(missingAsZero(entry.createdAt))),
-  updatedAt: descendingBy((entry) => entryTimeMs(missingAsZero(entry.updatedAt))),
-  username: (a, b) => collator.compare(searchableText(a.username), searchableText(b.username)),
+  usage: { read: (entry) => Number(missingAsZero(entry.usageCount)), compare: descending },
+  createdAt: { read: (entry) => entryTimeMs(missingAsZero(entry.createdAt)), compare: descending },
+  updatedAt: { read: (entry) => entryTimeMs(missingAsZero(entry.updatedAt)), compare: descending },
+  username: { read: (entry) => searchableText(entry.username), compare: collator.compare },
 };
 
 // A sorted copy by the card-order setting ("usage" when unset). Unknown orders keep the
-// stored order; the sort is stable.
+// stored order; the sort is stable. Each entry's value is worked out once, not at every
+// comparison: reading a date is the dear part of a date order.
 export function sortEntries(entries, cardOrder) {
-  const compare = ORDERS[cardOrder || 'usage'];
-  return compare ? [...entries].sort(compare) : [...entries];
+  const order = ORDERS[cardOrder || 'usage'];
+  if (!order) return [...entries];
+  const keyed = entries.map((entry) => ({ entry, value: order.read(entry) }));
+  keyed.sort((a, b) => order.compare(a.value, b.value));
+  return keyed.map(({ entry }) => entry);
 }
 
 // Whether the list is paged, and the page size (20 when missing or not a positive number).

@@ -1,0 +1,103 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { I18nextProvider } from 'react-i18next';
+import { createI18n } from '../../ui/src/i18n/index.js';
+import { VaultList } from '../../ui/src/features/vault/VaultList.jsx';
+
+const GITHUB = { id: 'gh', type: 'password', website: 'GitHub', username: 'octo', password: 'pw', usageCount: 2 };
+const MAIL = { id: 'mail', type: 'string', website: 'Mail', username: 'ann', stringData: 'token', usageCount: 1 };
+
+let i18n;
+beforeEach(() => {
+  localStorage.setItem('i18nextLng', 'en');
+  i18n = createI18n();
+  window.api = { getGroups: vi.fn(async () => []) };
+});
+afterEach(() => {
+  cleanup();
+  delete window.api;
+});
+
+const listOf = (props) => (
+  <I18nextProvider i18n={i18n}>
+    <VaultList passwords={[GITHUB, MAIL]} onEditPassword={vi.fn()} onDeletePassword={vi.fn()} {...props} />
+  </I18nextProvider>
+);
+// Shows the list and lets the group load settle.
+async function show(props = {}) {
+  const view = render(listOf(props));
+  await act(async () => {});
+  return { ...view, update: (next) => view.rerender(listOf({ ...props, ...next })) };
+}
+const card = (name) => screen.getByRole('article', { name });
+
+// The cards draw again only when their own props or the texts change; each row is a change
+// that must still reach the cards at once.
+describe('the cards follow every change of the list', () => {
+  test('an edited entry shows its new fields; the others stay', async () => {
+    const { update } = await show();
+    update({ passwords: [{ ...GITHUB, website: 'GitHub Enterprise', username: 'octocat' }, MAIL] });
+    expect(within(card('GitHub Enterprise')).getByText('octocat')).toBeTruthy();
+    expect(screen.queryByRole('article', { name: 'GitHub' })).toBeNull();
+    expect(within(card('Mail')).getByText('ann')).toBeTruthy();
+  });
+
+  test('hiding the sensitive buttons takes the delete button off every card, and back', async () => {
+    const { update } = await show();
+    expect(screen.getAllByTitle('Delete')).toHaveLength(2);
+    update({ hideSensitiveButtons: true });
+    expect(screen.queryAllByTitle('Delete')).toHaveLength(0);
+    update({ hideSensitiveButtons: false });
+    expect(screen.getAllByTitle('Delete')).toHaveLength(2);
+  });
+
+  test('a language switch while the list shows changes the texts of every card', async () => {
+    await show();
+    expect(within(card('Mail')).getByRole('group', { name: 'Username/Identifier' })).toBeTruthy();
+    await act(async () => i18n.changeLanguage('zh-CN'));
+    for (const name of ['GitHub', 'Mail']) {
+      const shown = within(card(name));
+      expect(shown.getByRole('group', { name: '用户名/标识' })).toBeTruthy();
+      expect(shown.getByTitle('编辑')).toBeTruthy();
+      expect(shown.getAllByRole('button', { name: '复制' }).length).toBeGreaterThan(0);
+    }
+    expect(screen.queryByText('Username/Identifier')).toBeNull();
+  });
+
+  test.each([
+    ['edit', (name) => fireEvent.click(within(card(name)).getByTitle('Edit')), 'onEditPassword', (entry) => [entry]],
+    ['delete', (name) => fireEvent.click(within(card(name)).getByTitle('Delete')), 'onDeletePassword', (entry) => [entry.id]],
+  ])('%s reaches the handler the root passes now, not the first one', async (_, press, handler, argsOf) => {
+    window.confirm = vi.fn(async () => true);
+    const first = vi.fn();
+    const now = vi.fn();
+    const { update } = await show({ [handler]: first });
+    update({ [handler]: now });
+    await act(async () => press('GitHub'));
+    expect(first).not.toHaveBeenCalled();
+    expect(now).toHaveBeenCalledWith(...argsOf(GITHUB));
+  });
+
+  test('the delete question names the entry in the language shown now', async () => {
+    window.confirm = vi.fn(async () => false);
+    const onDeletePassword = vi.fn();
+    await show({ onDeletePassword });
+    await act(async () => i18n.changeLanguage('zh-CN'));
+    await act(async () => fireEvent.click(within(card('Mail')).getByTitle('删除')));
+    expect(window.confirm).toHaveBeenCalledWith('您确定要删除 Mail 吗？此操作无法撤销。');
+    expect(onDeletePassword).not.toHaveBeenCalled();
+  });
+});
+
+describe('one failing card', () => {
+  test('shows its fault in its place; the other cards stay', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    // React reports the caught render error to the window as well; the boundary handles it.
+    const handled = (event) => event.preventDefault();
+    window.addEventListener('error', handled);
+    await show({ passwords: [{ ...GITHUB, website: { not: 'a text' } }, MAIL] });
+    window.removeEventListener('error', handled);
+    expect(screen.getByRole('alert').textContent).toMatch(/^Error: /);
+    expect(within(card('Mail')).getByText('token')).toBeTruthy();
+  });
+});
