@@ -18,7 +18,7 @@ const site = (n, total) => ({
   usageCount: total - n,
 });
 
-const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'load_passwords', 'process_import_with_resolution', 'get_settings', 'update_setting', 'delete_password'];
+const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'load_passwords', 'process_import_with_resolution', 'get_settings', 'update_setting', 'delete_password', 'increment_usage_count'];
 const world = await startWorld({ needs: NEEDS });
 before(async () => {
   if (world.skip) return;
@@ -104,8 +104,9 @@ test('pages switched on in the settings page take effect in the open list at onc
   await context.close();
 });
 
-// Figures only: the machine's load decides them, so nothing is asserted about them.
-test('2,000 entries: time to first render and to filter', { skip: world.skip }, async (t) => {
+// The figures are only printed, since the machine's load decides them; what is asserted is
+// that every entry keeps a working card.
+test('2,000 entries: every card in the document; time to first render and to filter', { skip: world.skip }, async (t) => {
   const more = Array.from({ length: 2000 - 59 }, (_, i) => site(i + 61, 2000));
   // A few one-time-code entries, so their panels are part of the measurement.
   for (const entry of more.slice(0, 20)) Object.assign(entry, { type: 'mfa', dataType: 'mfa', secret: 'JBSWY3DPEHPK3PXP' });
@@ -135,6 +136,25 @@ test('2,000 entries: time to first render and to filter', { skip: world.skip }, 
     await search.fill('');
     await cardCount(page, expected);
     const unfilter = Date.now() - start;
+
+    if (!pagination.enabled) {
+      // Every entry keeps its card, in order, and a card far below the window works when
+      // the keyboard reaches it.
+      const names = [...range(1, 59), ...range(61, 2001)];
+      assert.deepEqual(await cardNames(page), names);
+      await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+      const last = page.getByRole('article', { name: 'Site 2000' });
+      await last.getByTitle('Edit').focus();
+      assert.ok(await last.evaluate((card) => card.getBoundingClientRect().top < window.innerHeight));
+      await page.keyboard.press('Tab');
+      const focused = () => page.evaluate(() => `${document.activeElement.closest('article')?.getAttribute('aria-label')}: ${document.activeElement.textContent}`);
+      assert.equal(await focused(), 'Site 2000: Copy');
+      const counted = page.waitForResponse((r) => r.url().endsWith('/__ipc') && JSON.parse(r.request().postData() ?? '{}').cmd === 'increment_usage_count');
+      await page.keyboard.press('Enter');
+      await counted;
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'user2000');
+      assert.equal((await storedEntries(world.bridge, PASSWORD)).find((e) => e.id === 's2000').usageCount, 1);
+    }
 
     const mode = pagination.enabled ? 'paged by 20' : 'all on one page';
     figures.push(`${mode}: first card ${firstCard} ms, all ${expected} cards ${allCards} ms, filter to one ${filter} ms, back to all ${unfilter} ms`);

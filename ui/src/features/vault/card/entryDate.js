@@ -24,17 +24,33 @@ function formatterFor(locale) {
   return formatters.get(locale);
 }
 
-// The text of a creation or update time in the interface language ("zh-CN" formats for
-// Chinese, "en-US" for everything else). An empty or missing value gives `unknownText`; a
-// value that does not read as a date is shown as it is.
-export function formatEntryDate(value, language, unknownText) {
-  if (value === undefined || value === null || value === '') return unknownText;
+function formatTime(value, locale) {
   const ms = entryTimeMs(value);
   if (Number.isNaN(ms)) return String(value);
-  const locale = language === 'zh-CN' ? 'zh-CN' : 'en-US';
   try {
     return formatterFor(locale).format(new Date(ms));
   } catch {
     return String(value);
   }
+}
+
+// Reading and formatting a time is among the dearest steps of drawing a card, and entries
+// imported together share their times. Kept small: dropped whole when full.
+const FORMATTED_LIMIT = 5000;
+const formatted = new Map();
+
+// The text of a creation or update time in the interface language ("zh-CN" formats for
+// Chinese, "en-US" for everything else). An empty or missing value gives `unknownText`; a
+// value that does not read as a date is shown as it is.
+export function formatEntryDate(value, language, unknownText) {
+  if (value === undefined || value === null || value === '') return unknownText;
+  const locale = language === 'zh-CN' ? 'zh-CN' : 'en-US';
+  const key = `${locale} ${typeof value} ${value}`;
+  let text = formatted.get(key);
+  if (text === undefined) {
+    if (formatted.size >= FORMATTED_LIMIT) formatted.clear();
+    text = formatTime(value, locale);
+    formatted.set(key, text);
+  }
+  return text;
 }
