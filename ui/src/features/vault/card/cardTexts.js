@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 export const CardTextsContext = createContext(null);
 
 // `t` with each plain key looked up only once; calls with values go straight to `t`.
-export function lookUpOnce(t) {
+function lookUpOnce(t) {
   const found = new Map();
   return (key, values) => {
     if (values !== undefined) return t(key, values);
