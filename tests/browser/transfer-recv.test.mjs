@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startWorld } from './harness/index.mjs';
-import { logInThroughPage, openTransferReceiveTab } from './harness/screens.mjs';
+import { logInThroughPage, openTransfer, openTransferReceiveTab } from './harness/screens.mjs';
 import { liveTracks, receivingPage as openReceiving, reopenReceiveTab, useWorker } from './harness/receiving.mjs';
 
 const MASTER = 'receiving side';
@@ -69,7 +69,8 @@ test('closing the overlay stops the camera and drops a received payload', { skip
   assert.equal(await liveTracks(page), 0, 'a complete file ends the capture');
 
   await page.getByRole('button', { name: 'Close' }).click();
-  await page.getByRole('button', { name: 'Start Transfer' }).click();
+  // The card's button shows only under the pointer, which the closing overlay left elsewhere.
+  await openTransfer(page);
   await page.getByRole('button', { name: 'Open camera' }).waitFor();
   assert.equal(await page.getByText('Data received').count(), 0);
   assert.equal(await page.getByLabel('Password Required').count(), 0);
