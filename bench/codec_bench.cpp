@@ -38,7 +38,7 @@ std::vector<tools::Image> pictures(int mode, tools::Profile profile, int count) 
     return out;
 }
 
-// Arguments: mode number, profile (0 = H0 ... 3 = H3).
+// Arguments: mode number, profile (0 = H0 ... 3 = H3, 4 = the bowing wide-angle lens).
 void BM_DecodeFrame(benchmark::State& state) {
     const auto pics =
         pictures(static_cast<int>(state.range(0)), static_cast<tools::Profile>(state.range(1)), 8);
@@ -50,7 +50,7 @@ void BM_DecodeFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecodeFrame)
-    ->ArgsProduct({{68, 67, 66, 4}, {0, 1, 2, 3}})
+    ->ArgsProduct({{68, 67, 66, 4}, {0, 1, 2, 3, 4}})
     ->ArgNames({"mode", "profile"})
     ->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -40,6 +41,27 @@ std::optional<Homography> Homography::from_points(const std::array<Point, 4>& sr
     for (double v : h.m_)
         if (!std::isfinite(v)) return std::nullopt;
     return h;
+}
+
+void CorrectionMesh::reset(int cols, int rows, double origin, double step) {
+    cols_ = std::max(1, cols);
+    rows_ = std::max(1, rows);
+    origin_ = origin;
+    step_ = step > 0 ? step : 1;
+    d_.assign(static_cast<size_t>(cols_) * rows_, Point{});
+}
+
+Point CorrectionMesh::at(double x, double y) const {
+    if (d_.empty()) return {};
+    const double gx = std::clamp((x - origin_) / step_, 0.0, cols_ - 1.0);
+    const double gy = std::clamp((y - origin_) / step_, 0.0, rows_ - 1.0);
+    const int j0 = std::min(static_cast<int>(gx), std::max(0, cols_ - 2));
+    const int i0 = std::min(static_cast<int>(gy), std::max(0, rows_ - 2));
+    const int j1 = std::min(j0 + 1, cols_ - 1), i1 = std::min(i0 + 1, rows_ - 1);
+    const double ax = gx - j0, ay = gy - i0;
+    const Point &a = node(i0, j0), &b = node(i0, j1), &c = node(i1, j0), &d = node(i1, j1);
+    return {(a.x * (1 - ax) + b.x * ax) * (1 - ay) + (c.x * (1 - ax) + d.x * ax) * ay,
+            (a.y * (1 - ax) + b.y * ax) * (1 - ay) + (c.y * (1 - ax) + d.y * ax) * ay};
 }
 
 }  // namespace korvane::codec

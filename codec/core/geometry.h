@@ -1,8 +1,10 @@
-// Plane projective maps, used to map symbol cell coordinates to image pixels.
+// Plane projective maps and local correction meshes, used to map symbol cell coordinates
+// to image pixels.
 #pragma once
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace korvane::codec {
 
@@ -25,6 +27,30 @@ class Homography {
 
   private:
     std::array<double, 9> m_{};
+};
+
+// Corrections measured at a square grid of nodes, node (i, j) standing at
+// (origin + j * step, origin + i * step), and interpolated bilinearly between the nodes.
+// Beyond the outer nodes the correction of the nearest edge holds, so a point outside the
+// grid never takes an extrapolated, unmeasured offset.
+class CorrectionMesh {
+  public:
+    // Sets up `cols` x `rows` nodes (each at least 1), every correction zero. Keeps the
+    // storage of earlier calls, so a mesh reused frame after frame does not allocate.
+    void reset(int cols, int rows, double origin, double step);
+
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    Point& node(int i, int j) { return d_[static_cast<size_t>(i) * cols_ + j]; }
+    const Point& node(int i, int j) const { return d_[static_cast<size_t>(i) * cols_ + j]; }
+
+    // The correction at (x, y); zero while the mesh has no nodes.
+    Point at(double x, double y) const;
+
+  private:
+    int cols_ = 0, rows_ = 0;
+    double origin_ = 0, step_ = 1;
+    std::vector<Point> d_;
 };
 
 }  // namespace korvane::codec

@@ -37,6 +37,12 @@ constexpr int kMinFinderPixels = 12;
 constexpr int kMinAlignPixels = 8;
 // Bounds the work on pictures full of mark-like runs (sensor noise, dithering).
 constexpr int kMaxConfirms = 6000;
+// Correction rounds after the first reading; each reads every cell again.
+constexpr int kMeshPasses = 2;
+// Farther than this (in cells) from its neighbours' median, a node's own match is not trusted.
+constexpr double kMaxNodeDisagreement = 0.2;
+// A mesh that moved no node by more than this (in cells) is not worth reading the cells again.
+constexpr double kMinMeshChange = 1.0 / 12;
 
 bool within(double run, double expect, double lo, double hi) {
     return run >= expect * lo && run <= expect * hi;
@@ -60,6 +66,14 @@ bool align_ratio(const int* r, double& unit) {
     return true;
 }
 
+// The median of the first `n` values (1 <= n <= 8); reorders them.
+double median_of(std::array<double, 8>& v, int n) {
+    for (int i = 1; i < n; ++i)
+        for (int k = i; k > 0 && v[static_cast<size_t>(k)] < v[static_cast<size_t>(k - 1)]; --k)
+            std::swap(v[static_cast<size_t>(k)], v[static_cast<size_t>(k - 1)]);
+    return (v[static_cast<size_t>((n - 1) / 2)] + v[static_cast<size_t>(n / 2)]) / 2;
+}
+
 class Scanner {
   public:
     Scanner(const uint8_t* rgba, int w, int h) : px_(rgba), w_(w), h_(h) {}
@@ -79,7 +93,24 @@ class Scanner {
                      std::span<uint8_t> out, int& written, ScanInfo* info);
     bool decode_geometry(const Homography& hmg, const Layout& l, std::span<uint8_t> out,
                          int& written, ScanInfo* info);
+    // Mean colour of the 3 x 3 sub-grid inside cell (col, row), placed by `hmg` and the
+    // current correction mesh.
     std::array<double, 3> sample(const Homography& hmg, int col, int row) const;
+    void pixel_add(Point p, std::array<double, 3>& acc) const;
+    static std::array<double, 3> reduce(const Layout& l, const std::array<double, 3>& rgb);
+    static bool channel_on(const Layout& l, uint8_t ch, int k);
+    // Samples every cell and fills the levels, readings and decisions below.
+    void read_cells(const Homography& hmg, const Layout& l);
+    float expected(const Layout& l, int col, int row, int k) const;
+    void neighbour_means(const Layout& l, int col, int row, int k, float& mx, float& my) const;
+    // Moves each node of the correction mesh to where the cells around its pilot best match
+    // their known and decided colours, starting from the measured neighbours' offsets or
+    // from the node's own; false when no node moved enough to matter.
+    bool refine_mesh(const Homography& hmg, const Layout& l, bool from_neighbours);
+    // Runs Reed-Solomon over the codewords not yet `done`, writes the packets that check and
+    // marks them done. Returns the codewords still failed.
+    int decode_codewords(const Layout& l, std::span<uint8_t> out, int& written,
+                         std::vector<uint8_t>& done);
     double luminance_at(double x, double y) const;
     double luminance_smooth(double x, double y) const;
     // Moves `centre` to where the alignment mark (and its separator) best matches, for
@@ -93,6 +124,18 @@ class Scanner {
     std::vector<Mark> finders_;
     std::vector<Mark> aligns_;
     int confirms_ = 0;
+    // Working storage of one geometry's reading, kept across attempts within the frame.
+    CorrectionMesh mesh_;  // in cells, at the pilot-grid nodes
+    bool mesh_tried_ = false;
+    std::vector<Point> offset_;
+    std::vector<std::pair<int, int>> order_;  // (ring, node)
+    std::vector<uint8_t> measured_;
+    std::vector<std::array<double, 3>> ref_;
+    std::vector<uint8_t> ref_ch_, has_ref_, weak_span_, format_bit_, bytes_;
+    std::vector<std::array<double, 6>> level_;  // per node: off and on level per channel
+    std::vector<float> t_;      // per cell and channel: share of the local on/off span
+    std::vector<float> ideal_;  // per cell and channel: known or decided on (1) or off (0)
+    std::vector<float> next_, confidence_;
 };
 
 void Scanner::binarise() {
@@ -205,7 +248,9 @@ bool Scanner::confirm(double x, double y, bool finder, bool from_column, Mark& m
     if (!diag) diag = line_runs(jx, jy, 1, -1, limit, r, c) && ok(ud);
     if (!diag) return false;
     if (ux == 0) ux = std::min(ud, uy);
-    m = {cx, cy, ux, uy, 1};
+    // Runs count whole pixels while positions put pixel i on [i, i + 1): the centre of the
+    // runs lies half a pixel further on.
+    m = {cx + 0.5, cy + 0.5, ux, uy, 1};
     return true;
 }
 
@@ -268,8 +313,8 @@ void Scanner::scan_lines(bool columns) {
 }
 
 double Scanner::luminance_at(double x, double y) const {
-    const int ix = std::clamp(static_cast<int>(std::lround(x)), 0, w_ - 1);
-    const int iy = std::clamp(static_cast<int>(std::lround(y)), 0, h_ - 1);
+    const int ix = std::clamp(static_cast<int>(std::floor(x)), 0, w_ - 1);
+    const int iy = std::clamp(static_cast<int>(std::floor(y)), 0, h_ - 1);
     return lum_[static_cast<size_t>(iy) * w_ + ix];
 }
 
@@ -324,64 +369,68 @@ Point Scanner::refine_alignment(Point centre, Point ex, Point ey) const {
 std::array<double, 3> Scanner::sample(const Homography& hmg, int col, int row) const {
     std::array<double, 3> acc{0, 0, 0};
     static constexpr double kOff[3] = {0.38, 0.5, 0.62};
+    const Point d = mesh_.at(col + 0.5, row + 0.5);
     for (double oy : kOff)
         for (double ox : kOff) {
-            const Point p = hmg.map(col + ox, row + oy);
-            // Bilinear interpolation between the four nearest pixel centres.
-            const double fx = std::clamp(p.x - 0.5, 0.0, w_ - 1.001),
-                         fy = std::clamp(p.y - 0.5, 0.0, h_ - 1.001);
-            const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-            const double ax = fx - x0, ay = fy - y0;
-            const uint8_t* a = px_ + (static_cast<size_t>(y0) * w_ + x0) * 4;
-            const uint8_t* b = a + 4;
-            const uint8_t* c = a + static_cast<size_t>(w_) * 4;
-            const uint8_t* d = c + 4;
-            for (int k = 0; k < 3; ++k)
-                acc[k] +=
-                    (a[k] * (1 - ax) + b[k] * ax) * (1 - ay) + (c[k] * (1 - ax) + d[k] * ax) * ay;
+            const Point p = hmg.map(col + ox + d.x, row + oy + d.y);
+            pixel_add(p, acc);
         }
     for (double& v : acc) v /= 9.0;
     return acc;
 }
 
-bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<uint8_t> out,
-                              int& written, ScanInfo* info) {
+void Scanner::pixel_add(Point p, std::array<double, 3>& acc) const {
+    // Bilinear interpolation between the four nearest pixel centres.
+    const double fx = std::clamp(p.x - 0.5, 0.0, w_ - 1.001),
+                 fy = std::clamp(p.y - 0.5, 0.0, h_ - 1.001);
+    const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    const double ax = fx - x0, ay = fy - y0;
+    const uint8_t* a = px_ + (static_cast<size_t>(y0) * w_ + x0) * 4;
+    const uint8_t* b = a + 4;
+    const uint8_t* c = a + static_cast<size_t>(w_) * 4;
+    const uint8_t* d = c + 4;
+    for (int k = 0; k < 3; ++k)
+        acc[k] += (a[k] * (1 - ax) + b[k] * ax) * (1 - ay) + (c[k] * (1 - ax) + d[k] * ax) * ay;
+}
+
+std::array<double, 3> Scanner::reduce(const Layout& l, const std::array<double, 3>& rgb) {
+    if (l.bits_per_cell == 3) return rgb;
+    return {rgb[0], (rgb[1] + rgb[2]) / 2, 0};
+}
+
+bool Scanner::channel_on(const Layout& l, uint8_t ch, int k) {
+    if (l.bits_per_cell == 3) return ((ch >> (2 - k)) & 1) != 0;
+    return k == 0 ? (ch & 4) != 0 : (ch & 3) != 0;
+}
+
+void Scanner::read_cells(const Homography& hmg, const Layout& l) {
     const int bits = l.bits_per_cell;
     const int channels = bits == 3 ? 3 : 2;
-    auto reduce = [&](const std::array<double, 3>& rgb) {
-        std::array<double, 3> v = rgb;
-        if (channels == 2) v = {rgb[0], (rgb[1] + rgb[2]) / 2, 0};
-        return v;
-    };
-    auto channel_on = [&](uint8_t ch, int k) {
-        if (channels == 3) return ((ch >> (2 - k)) & 1) != 0;
-        return k == 0 ? (ch & 4) != 0 : (ch & 3) != 0;
-    };
     // Reference cells at every pilot-grid node: the pilot, or the mark cell it falls on.
     const int pr = l.pilot_rows, pc = l.pilot_cols;
-    std::vector<std::array<double, 3>> ref(static_cast<size_t>(pr) * pc);
-    std::vector<uint8_t> ref_ch(ref.size());
-    std::vector<bool> has(ref.size(), false);
+    ref_.resize(static_cast<size_t>(pr) * pc);
+    ref_ch_.resize(ref_.size());
+    has_ref_.assign(ref_.size(), 0);
     for (int i = 0; i < pr; ++i)
         for (int j = 0; j < pc; ++j) {
             const int row = kPilotOffset + i * kPilotStep, col = kPilotOffset + j * kPilotStep;
             const int cell = row * l.cols + col;
             const size_t node = static_cast<size_t>(i) * pc + j;
             if (l.kind[cell] == CellKind::kPilot) {
-                ref_ch[node] = colour_channels(bits, (i + j) % l.palette_size());
+                ref_ch_[node] = colour_channels(bits, (i + j) % l.palette_size());
             } else if (l.kind[cell] == CellKind::kFixed) {
-                ref_ch[node] = l.fixed[cell];
+                ref_ch_[node] = l.fixed[cell];
             } else {
                 continue;
             }
-            ref[node] = reduce(sample(hmg, col, row));
-            has[node] = true;
+            ref_[node] = reduce(l, sample(hmg, col, row));
+            has_ref_[node] = 1;
         }
     // Local on/off levels per channel at each node, from the references around it.
-    std::vector<std::array<double, 6>> level(ref.size());
+    level_.resize(ref_.size());
     for (int i = 0; i < pr; ++i)
         for (int j = 0; j < pc; ++j) {
-            std::array<double, 6>& lv = level[static_cast<size_t>(i) * pc + j];
+            std::array<double, 6>& lv = level_[static_cast<size_t>(i) * pc + j];
             for (int k = 0; k < channels; ++k) {
                 for (int radius = 1; radius <= 3; ++radius) {
                     double on = 0, off = 0;
@@ -390,12 +439,12 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
                         for (int b = std::max(0, j - radius); b <= std::min(pc - 1, j + radius);
                              ++b) {
                             const size_t node = static_cast<size_t>(a) * pc + b;
-                            if (!has[node]) continue;
-                            if (channel_on(ref_ch[node], k)) {
-                                on += ref[node][k];
+                            if (!has_ref_[node]) continue;
+                            if (channel_on(l, ref_ch_[node], k)) {
+                                on += ref_[node][k];
                                 ++non;
                             } else {
-                                off += ref[node][k];
+                                off += ref_[node][k];
                                 ++noff;
                             }
                         }
@@ -410,16 +459,17 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
     // Every cell's samples as a share of the local on/off span (0 off, 1 on), with what is
     // known of its colour: marks, pilots and the format strip are known; data is decided.
     const int cells = l.cols * l.rows;
-    std::vector<float> t(static_cast<size_t>(cells) * 3, 0.0f), ideal(t.size(), 0.0f);
-    std::vector<uint8_t> weak_span(static_cast<size_t>(cells), 0);
+    t_.assign(static_cast<size_t>(cells) * 3, 0.0f);
+    ideal_.assign(t_.size(), 0.0f);
+    weak_span_.assign(static_cast<size_t>(cells), 0);
     const uint16_t format = format_word(l.mode);
-    std::vector<uint8_t> format_bit(static_cast<size_t>(cells), 0);
+    format_bit_.assign(static_cast<size_t>(cells), 0);
     for (const auto& copy : l.format_cells)
         for (int b = 0; b < kFormatBits; ++b)
-            format_bit[static_cast<size_t>(copy[b])] = (format >> (kFormatBits - 1 - b)) & 1;
+            format_bit_[static_cast<size_t>(copy[b])] = (format >> (kFormatBits - 1 - b)) & 1;
     for (int cell = 0; cell < cells; ++cell) {
         const int row = cell / l.cols, col = cell % l.cols;
-        const auto v = reduce(sample(hmg, col, row));
+        const auto v = reduce(l, sample(hmg, col, row));
         const double gi =
             std::clamp((row - kPilotOffset) / static_cast<double>(kPilotStep), 0.0, pr - 1.0);
         const double gj =
@@ -428,17 +478,17 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
         const int j0 = std::min(static_cast<int>(gj), pc - 2 < 0 ? 0 : pc - 2);
         const int i1 = std::min(i0 + 1, pr - 1), j1 = std::min(j0 + 1, pc - 1);
         const double ai = gi - i0, aj = gj - j0;
-        const auto& l00 = level[static_cast<size_t>(i0) * pc + j0];
-        const auto& l01 = level[static_cast<size_t>(i0) * pc + j1];
-        const auto& l10 = level[static_cast<size_t>(i1) * pc + j0];
-        const auto& l11 = level[static_cast<size_t>(i1) * pc + j1];
+        const auto& l00 = level_[static_cast<size_t>(i0) * pc + j0];
+        const auto& l01 = level_[static_cast<size_t>(i0) * pc + j1];
+        const auto& l10 = level_[static_cast<size_t>(i1) * pc + j0];
+        const auto& l11 = level_[static_cast<size_t>(i1) * pc + j1];
         uint8_t known = 0;
         switch (l.kind[static_cast<size_t>(cell)]) {
             case CellKind::kFixed:
                 known = l.fixed[static_cast<size_t>(cell)];
                 break;
             case CellKind::kFormat:
-                known = format_bit[static_cast<size_t>(cell)] ? 7 : 0;
+                known = format_bit_[static_cast<size_t>(cell)] ? 7 : 0;
                 break;
             case CellKind::kPilot:
                 known = colour_channels(
@@ -457,34 +507,26 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
             }
             const double span = lohi[1] - lohi[0];
             const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
-            t[at] = static_cast<float>(span > 1 ? (v[k] - lohi[0]) / span
-                                                : (v[k] > lohi[0] ? 1.0 : 0.0));
-            if (span < kMinContrast) weak_span[static_cast<size_t>(cell)] = 1;
-            ideal[at] = l.kind[static_cast<size_t>(cell)] == CellKind::kData
-                            ? (t[at] > 0.5f ? 1.0f : 0.0f)
-                            : (channel_on(known, k) ? 1.0f : 0.0f);
+            t_[at] = static_cast<float>(span > 1 ? (v[k] - lohi[0]) / span
+                                                 : (v[k] > lohi[0] ? 1.0 : 0.0));
+            if (span < kMinContrast) weak_span_[static_cast<size_t>(cell)] = 1;
+            ideal_[at] = l.kind[static_cast<size_t>(cell)] == CellKind::kData
+                             ? (t_[at] > 0.5f ? 1.0f : 0.0f)
+                             : (channel_on(l, known, k) ? 1.0f : 0.0f);
         }
     }
     // Blur and chroma subsampling mix each cell with its neighbours. Fit that mixing per
     // channel and axis, t = s + bx (mx - s) + by (my - s), over every cell (decided data
     // cells included), then undo it and decide again.
-    auto neighbour_means = [&](int cell, int k, float& mx, float& my) {
-        const int row = cell / l.cols, col = cell % l.cols;
-        auto at = [&](int r, int c) {
-            if (r < 0 || c < 0 || r >= l.rows || c >= l.cols) return 0.0f;  // quiet zone
-            return ideal[(static_cast<size_t>(r) * l.cols + c) * 3 + static_cast<size_t>(k)];
-        };
-        mx = (at(row, col - 1) + at(row, col + 1)) / 2;
-        my = (at(row - 1, col) + at(row + 1, col)) / 2;
-    };
+    next_.resize(static_cast<size_t>(cells));
     for (int round = 0; round < 2; ++round) {
         for (int k = 0; k < channels; ++k) {
             double sxx = 0, sxy = 0, syy = 0, sxt = 0, syt = 0;
             for (int cell = 0; cell < cells; ++cell) {
                 const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
                 float mx, my;
-                neighbour_means(cell, k, mx, my);
-                const double dx = mx - ideal[at], dy = my - ideal[at], dt = t[at] - ideal[at];
+                neighbour_means(l, cell % l.cols, cell / l.cols, k, mx, my);
+                const double dx = mx - ideal_[at], dy = my - ideal_[at], dt = t_[at] - ideal_[at];
                 sxx += dx * dx;
                 sxy += dx * dy;
                 syy += dy * dy;
@@ -502,46 +544,247 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
                 bx *= f;
                 by *= f;
             }
-            std::vector<float> next(static_cast<size_t>(cells));
             for (int cell : l.data_cells) {
                 const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
                 float mx, my;
-                neighbour_means(cell, k, mx, my);
-                const double own = (t[at] - bx * mx - by * my) / (1 - bx - by);
-                next[static_cast<size_t>(cell)] = static_cast<float>(own);
+                neighbour_means(l, cell % l.cols, cell / l.cols, k, mx, my);
+                const double own = (t_[at] - bx * mx - by * my) / (1 - bx - by);
+                next_[static_cast<size_t>(cell)] = static_cast<float>(own);
             }
             for (int cell : l.data_cells) {
                 const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
-                if (round == 1) t[at] = next[static_cast<size_t>(cell)];
-                ideal[at] = next[static_cast<size_t>(cell)] > 0.5f ? 1.0f : 0.0f;
+                if (round == 1) t_[at] = next_[static_cast<size_t>(cell)];
+                ideal_[at] = next_[static_cast<size_t>(cell)] > 0.5f ? 1.0f : 0.0f;
             }
         }
     }
+}
+
+float Scanner::expected(const Layout& l, int col, int row, int k) const {
+    // The quiet zone and the background beyond it read as off.
+    if (row < 0 || col < 0 || row >= l.rows || col >= l.cols) return 0.0f;
+    return ideal_[(static_cast<size_t>(row) * l.cols + col) * 3 + static_cast<size_t>(k)];
+}
+
+void Scanner::neighbour_means(const Layout& l, int col, int row, int k, float& mx,
+                              float& my) const {
+    mx = (expected(l, col - 1, row, k) + expected(l, col + 1, row, k)) / 2;
+    my = (expected(l, col, row - 1, k) + expected(l, col, row + 1, k)) / 2;
+}
+
+bool Scanner::refine_mesh(const Homography& hmg, const Layout& l, bool from_neighbours) {
+    const int channels = l.bits_per_cell == 3 ? 3 : 2;
+    const int pr = l.pilot_rows, pc = l.pilot_cols;
+    // Probe points every half cell over the 5 x 5 cells around the node; their expected
+    // values need the ring of cells around those too.
+    constexpr int kHalf = 2, kProbes = 2 * (2 * kHalf + 1), kReach = kHalf + 1,
+                  kGrid = 2 * kReach + 1;
+    // Nodes are measured outwards from the corners, where the marks pin the homography, and
+    // each starts from what its measured neighbours found, so a correction that grows
+    // across the symbol stays within the search of every node.
+    order_.clear();
+    for (int i = 0; i < pr; ++i)
+        for (int j = 0; j < pc; ++j) {
+            const int di = std::min(i, pr - 1 - i), dj = std::min(j, pc - 1 - j);
+            order_.push_back({std::max(di, dj), i * pc + j});
+        }
+    std::sort(order_.begin(), order_.end());
+    measured_.assign(static_cast<size_t>(pr) * pc, 0);
+    std::array<std::array<float, 3>, kGrid * kGrid> colours;
+    std::array<std::array<float, 3>, kProbes * kProbes> want;
+    std::array<Point, kProbes * kProbes> probe;
+    std::array<double, 3> lo{}, span{};
+    bool moved = false;
+    for (const auto& [ring, node] : order_) {
+        const int i = node / pc, j = node % pc;
+        const int row = kPilotOffset + i * kPilotStep, col = kPilotOffset + j * kPilotStep;
+        Point base = mesh_.node(i, j);
+        if (from_neighbours) {
+            Point sum{};
+            int n = 0;
+            for (int a = std::max(0, i - 1); a <= std::min(pr - 1, i + 1); ++a)
+                for (int b = std::max(0, j - 1); b <= std::min(pc - 1, j + 1); ++b)
+                    if (measured_[static_cast<size_t>(a) * pc + b]) {
+                        sum.x += offset_[static_cast<size_t>(a) * pc + b].x;
+                        sum.y += offset_[static_cast<size_t>(a) * pc + b].y;
+                        ++n;
+                    }
+            base = n ? Point{sum.x / n, sum.y / n} : Point{};
+        }
+        offset_[static_cast<size_t>(node)] = base;
+        measured_[static_cast<size_t>(node)] = 1;
+        const auto& lv = level_[static_cast<size_t>(node)];
+        int usable = 0;
+        for (int k = 0; k < channels; ++k) {
+            lo[static_cast<size_t>(k)] = lv[2 * k];
+            span[static_cast<size_t>(k)] = lv[2 * k + 1] - lv[2 * k];
+            if (span[static_cast<size_t>(k)] >= kMinContrast) ++usable;
+        }
+        if (usable == 0) continue;
+        // The colours around the node: known cells as known, data cells as read from this
+        // node's starting position, the quiet zone off, the background beyond it unknown.
+        for (int g = 0; g < kGrid * kGrid; ++g) {
+            const int c = col - kReach + g % kGrid, r = row - kReach + g / kGrid;
+            auto& e = colours[static_cast<size_t>(g)];
+            const bool inside = r >= 0 && c >= 0 && r < l.rows && c < l.cols;
+            if (!inside) {
+                const bool quiet = r >= -kQuietCells && c >= -kQuietCells &&
+                                   r < l.rows + kQuietCells && c < l.cols + kQuietCells;
+                e.fill(quiet ? 0.0f : 0.5f);
+                continue;
+            }
+            if (l.kind[static_cast<size_t>(r) * l.cols + c] != CellKind::kData) {
+                for (int k = 0; k < channels; ++k) e[static_cast<size_t>(k)] = expected(l, c, r, k);
+                continue;
+            }
+            std::array<double, 3> acc{0, 0, 0};
+            static constexpr double kOff[3] = {0.38, 0.5, 0.62};
+            for (double oy : kOff)
+                for (double ox : kOff) pixel_add(hmg.map(c + ox + base.x, r + oy + base.y), acc);
+            acc = reduce(l, acc);
+            for (int k = 0; k < channels; ++k) {
+                const size_t kk = static_cast<size_t>(k);
+                e[kk] = (acc[kk] / 9 - lo[kk]) / std::max(span[kk], 1.0) > 0.5 ? 1.0f : 0.0f;
+            }
+        }
+        // What each probe point should read: the colours of the cell centres around it,
+        // interpolated, which is how blur shows a cell edge. Unlike a comparison at the cell
+        // centres alone, this has its best match where the edges are, not anywhere inside
+        // a sharp cell.
+        for (int q = 0; q < kProbes * kProbes; ++q) {
+            const double u = (q % kProbes) * 0.5 + 0.25 - 0.5 + (kReach - kHalf);
+            const double v = (q / kProbes) * 0.5 + 0.25 - 0.5 + (kReach - kHalf);
+            const int g0 = static_cast<int>(std::floor(u)), h0 = static_cast<int>(std::floor(v));
+            const double au = u - g0, av = v - h0;
+            for (int k = 0; k < channels; ++k) {
+                const size_t kk = static_cast<size_t>(k);
+                auto at = [&](int gx, int gy) {
+                    return colours[static_cast<size_t>(gy * kGrid + gx)][kk];
+                };
+                want[static_cast<size_t>(q)][kk] =
+                    static_cast<float>((at(g0, h0) * (1 - au) + at(g0 + 1, h0) * au) * (1 - av) +
+                                       (at(g0, h0 + 1) * (1 - au) + at(g0 + 1, h0 + 1) * au) * av);
+            }
+        }
+        // Over a shift of a third of a cell the homography is as good as its tangent map at
+        // the node, which spares a projective division per probe and candidate.
+        const Point centre = hmg.map(col + 0.5 + base.x, row + 0.5 + base.y);
+        const Point right = hmg.map(col + 1.5 + base.x, row + 0.5 + base.y);
+        const Point down = hmg.map(col + 0.5 + base.x, row + 1.5 + base.y);
+        const Point ex{right.x - centre.x, right.y - centre.y};
+        const Point ey{down.x - centre.x, down.y - centre.y};
+        for (int q = 0; q < kProbes * kProbes; ++q)
+            probe[static_cast<size_t>(q)] =
+                hmg.map(col - kHalf + (q % kProbes) * 0.5 + 0.25 + base.x,
+                        row - kHalf + (q / kProbes) * 0.5 + 0.25 + base.y);
+        auto cost = [&](double du, double dv) {
+            const Point shift{du * ex.x + dv * ey.x, du * ex.y + dv * ey.y};
+            double sum = 0;
+            for (int q = 0; q < kProbes * kProbes; ++q) {
+                const Point& p = probe[static_cast<size_t>(q)];
+                std::array<double, 3> px{0, 0, 0};
+                pixel_add({p.x + shift.x, p.y + shift.y}, px);
+                px = reduce(l, px);
+                for (int k = 0; k < channels; ++k) {
+                    const size_t kk = static_cast<size_t>(k);
+                    if (span[kk] < kMinContrast) continue;
+                    const double seen = std::clamp((px[kk] - lo[kk]) / span[kk], -0.25, 1.25);
+                    const double d = seen - want[static_cast<size_t>(q)][kk];
+                    sum += d * d;
+                }
+            }
+            return sum;
+        };
+        // Steps of a sixth of a cell over a third each way, along x and then along y, then
+        // eighteenths around the best.
+        double best = cost(0, 0), bu = 0, bv = 0;
+        for (int a = -2; a <= 2; ++a) {
+            if (a == 0) continue;
+            const double c = cost(a / 6.0, 0);
+            if (c < best) {
+                best = c;
+                bu = a / 6.0;
+            }
+        }
+        const double au = bu;
+        for (int b = -2; b <= 2; ++b) {
+            if (b == 0) continue;
+            const double c = cost(au, b / 6.0);
+            if (c < best) {
+                best = c;
+                bv = b / 6.0;
+            }
+        }
+        const double cu = bu, cv = bv;
+        for (int b = -1; b <= 1; ++b)
+            for (int a = -1; a <= 1; ++a) {
+                if (a == 0 && b == 0) continue;
+                const double c = cost(cu + a / 18.0, cv + b / 18.0);
+                if (c < best) {
+                    best = c;
+                    bu = cu + a / 18.0;
+                    bv = cv + b / 18.0;
+                }
+            }
+        offset_[static_cast<size_t>(node)] = {base.x + bu, base.y + bv};
+    }
+    // A node whose window was misread moves on its own: take its neighbours' median then.
+    for (int i = 0; i < pr; ++i)
+        for (int j = 0; j < pc; ++j) {
+            std::array<double, 8> xs, ys;
+            int n = 0;
+            for (int a = std::max(0, i - 1); a <= std::min(pr - 1, i + 1); ++a)
+                for (int b = std::max(0, j - 1); b <= std::min(pc - 1, j + 1); ++b) {
+                    if (a == i && b == j) continue;
+                    xs[static_cast<size_t>(n)] = offset_[static_cast<size_t>(a) * pc + b].x;
+                    ys[static_cast<size_t>(n)] = offset_[static_cast<size_t>(a) * pc + b].y;
+                    ++n;
+                }
+            Point d = offset_[static_cast<size_t>(i) * pc + j];
+            if (n >= 2) {
+                const Point median{median_of(xs, n), median_of(ys, n)};
+                if (std::fabs(d.x - median.x) > kMaxNodeDisagreement ||
+                    std::fabs(d.y - median.y) > kMaxNodeDisagreement)
+                    d = median;
+            }
+            Point& now = mesh_.node(i, j);
+            if (std::fabs(d.x - now.x) > kMinMeshChange || std::fabs(d.y - now.y) > kMinMeshChange)
+                moved = true;
+            now = d;
+        }
+    return moved;
+}
+
+int Scanner::decode_codewords(const Layout& l, std::span<uint8_t> out, int& written,
+                              std::vector<uint8_t>& done) {
+    const int bits = l.bits_per_cell;
+    const int channels = bits == 3 ? 3 : 2;
     const size_t capacity = (l.data_cells.size() * static_cast<size_t>(bits) + 7) / 8;
-    std::vector<uint8_t> bytes(capacity, 0);
-    std::vector<float> confidence(capacity, 1.0f);
+    bytes_.assign(capacity, 0);
+    confidence_.assign(capacity, 1.0f);
     size_t bit = 0;
     for (int cell : l.data_cells) {
         for (int k = 0; k < channels; ++k, ++bit) {
             const size_t at = static_cast<size_t>(cell) * 3 + static_cast<size_t>(k);
-            float conf = std::fabs(t[at] - 0.5f);
-            if (weak_span[static_cast<size_t>(cell)]) conf = 0;
-            if (ideal[at] > 0.5f) bytes[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
-            confidence[bit / 8] = std::min(confidence[bit / 8], conf);
+            float conf = std::fabs(t_[at] - 0.5f);
+            if (weak_span_[static_cast<size_t>(cell)]) conf = 0;
+            if (ideal_[at] > 0.5f) bytes_[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+            confidence_[bit / 8] = std::min(confidence_[bit / 8], conf);
         }
     }
-    whiten(bytes);
+    whiten(bytes_);
     const int n = l.codeword_length, m = l.packets, parity = n - static_cast<int>(kPacketSize);
     std::vector<uint8_t> word(static_cast<size_t>(n));
     std::vector<int> erasures;
     std::vector<std::pair<float, int>> weak;
-    int good = 0;
+    int failed = 0;
     for (int c = 0; c < m; ++c) {
+        if (done[static_cast<size_t>(c)]) continue;
         weak.clear();
         for (int i = 0; i < n; ++i) {
             const size_t at = static_cast<size_t>(i) * m + c;
-            word[static_cast<size_t>(i)] = bytes[at];
-            if (confidence[at] < kErasureMargin) weak.push_back({confidence[at], i});
+            word[static_cast<size_t>(i)] = bytes_[at];
+            if (confidence_[at] < kErasureMargin) weak.push_back({confidence_[at], i});
         }
         std::sort(weak.begin(), weak.end());
         erasures.clear();
@@ -555,20 +798,49 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
             r = rs_decode(attempt, parity, {});
         }
         if (r < 0) {
-            if (info) ++info->codewords_failed;
+            ++failed;
             continue;
         }
+        // A codeword that corrects to something other than a packet stays failed.
         const auto packet =
             parse_packet(std::span<const uint8_t, kPacketSize>(attempt.data(), kPacketSize));
-        if (!packet) continue;
+        if (!packet) {
+            ++failed;
+            continue;
+        }
+        done[static_cast<size_t>(c)] = 1;
         if (static_cast<size_t>(written) + kPacketSize > out.size() ||
             written / static_cast<int>(kPacketSize) >= kMaxPacketsPerFrame)
-            break;
+            continue;
         std::memcpy(out.data() + written, attempt.data(), kPacketSize);
         written += static_cast<int>(kPacketSize);
-        ++good;
     }
-    return good > 0;
+    return failed;
+}
+
+bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<uint8_t> out,
+                              int& written, ScanInfo* info) {
+    mesh_.reset(l.pilot_cols, l.pilot_rows, kPilotOffset + 0.5, kPilotStep);
+    offset_.resize(static_cast<size_t>(l.pilot_cols) * l.pilot_rows);
+    std::vector<uint8_t> done(static_cast<size_t>(l.packets), 0);
+    const int before = written;
+    read_cells(hmg, l);
+    int failed = decode_codewords(l, out, written, done);
+    // Lens bow and uneven stretch move the cells off the homography between the marks. When
+    // a codeword fails, measure the offsets at the pilots and read every cell again; each
+    // round can only add codewords, so a frame never decodes less than without it.
+    // Only the first geometry that reads a format strip gets this, which keeps a frame that
+    // cannot be read from paying for it at every candidate.
+    if (failed > 0 && !mesh_tried_) {
+        mesh_tried_ = true;
+        for (int pass = 0; failed > 0 && pass < kMeshPasses && refine_mesh(hmg, l, pass == 0);
+             ++pass) {
+            read_cells(hmg, l);
+            failed = decode_codewords(l, out, written, done);
+        }
+    }
+    if (info) info->codewords_failed += failed;
+    return written > before;
 }
 
 bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mode_hint,

@@ -319,6 +319,21 @@ Image no_symbol(int kind, std::mt19937& rng) {
     return img;
 }
 
+Image bow(const Image& src, double k) {
+    Image out(src.w, src.h);
+    const double cx = src.w / 2.0, cy = src.h / 2.0, r2 = cx * cx + cy * cy;
+    for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double f = 1 + k * (dx * dx + dy * dy) / r2;
+            double acc[3] = {0, 0, 0};
+            sample(src, cx + dx * f, cy + dy * f, acc);
+            uint8_t* d = out.px.data() + (static_cast<size_t>(y) * src.w + x) * 4;
+            for (int c = 0; c < 3; ++c) d[c] = clamp8(acc[c]);
+        }
+    return out;
+}
+
 Image blend(const Image& a, const Image& b) {
     Image out = a;
     for (size_t i = 0; i < out.px.size(); ++i)
@@ -337,8 +352,11 @@ Image tear(const Image& a, const Image& b, int row) {
 Image distort(Profile profile, const Image& raster, std::mt19937& rng) {
     const int n = kFrameSide;
     if (profile == Profile::kH0) return resize(raster, n, n);
-    if (profile == Profile::kH1) {
+    if (profile == Profile::kH1 || profile == Profile::kLens) {
         Image img = resize(raster, n, n);
+        // Enough bow to move the middle of each edge about half a cell off the line
+        // through the corner marks.
+        if (profile == Profile::kLens) img = bow(img, uniform(rng, 0.076, 0.084));
         block_compress(img, 60);
         return img;
     }

@@ -25,7 +25,9 @@ struct Image {
 // finished, so there is a frame to render.
 Image raster_of(Transmitter& tx);
 
-enum class Profile { kH0, kH1, kH2, kH3 };
+// H0 identity, H1 recording, H2 screen capture, H3 camera; kLens: the symbol filling a
+// wide-angle camera's view, bowed by its lens, then compressed like a recording.
+enum class Profile { kH0, kH1, kH2, kH3, kLens };
 
 inline constexpr int kFrameSide = 512;
 
@@ -45,6 +47,9 @@ void noise(Image& img, double sigma, std::mt19937& rng);
 Image clutter(int w, int h, std::mt19937& rng);
 // Pictures without a symbol: 0 noise, 1 text-like, 2 a smooth photo-like scene.
 Image no_symbol(int kind, std::mt19937& rng);
+// Barrel distortion about the picture's centre, as a wide-angle lens draws it: the point at
+// distance r from the centre shows what lies at r (1 + k r^2 / R^2), R the half diagonal.
+Image bow(const Image& src, double k);
 Image blend(const Image& a, const Image& b);
 Image tear(const Image& a, const Image& b, int row);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <set>
 #include <vector>
@@ -48,8 +49,10 @@ uint64_t digest(const uint8_t* p) {
 constexpr int kModes[] = {68, 67, 66, 4};
 constexpr const char* kModeNames[] = {"B", "BM", "BU", "4C"};
 constexpr tools::Profile kProfiles[] = {tools::Profile::kH0, tools::Profile::kH1,
-                                        tools::Profile::kH2, tools::Profile::kH3};
-constexpr const char* kProfileNames[] = {"H0", "H1", "H2", "H3"};
+                                        tools::Profile::kH2, tools::Profile::kH3,
+                                        tools::Profile::kLens};
+constexpr const char* kProfileNames[] = {"H0", "H1", "H2", "H3", "lens"};
+constexpr int kProfileCount = static_cast<int>(std::size(kProfiles));
 
 }  // namespace
 
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
     const int trials = argc > 2 ? std::atoi(argv[2]) : 5;
     std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
     std::printf("profile mode  decoded  share   wrong  packets/frame  decode ms (median)\n");
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < kProfileCount; ++p) {
         for (int m = 0; m < 4; ++m) {
             Transmitter tx = started(kModes[m], 200000, 1);
             std::mt19937 rng(static_cast<uint32_t>(1000 * p + m));
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
         "\nframes to rebuild 16 KiB, 20 %% of frames dropped (median of %d trials; systematic pass "
         "in brackets)\n",
         trials);
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < kProfileCount; ++p) {
         for (int m = 0; m < 4; ++m) {
             std::vector<int> needed;
             int pass = 0;

@@ -1,4 +1,5 @@
-// CRC-32, Reed-Solomon and the format word against published values and round trips.
+// CRC-32, Reed-Solomon and the format word against published values and round trips, and
+// the correction mesh against hand-worked interpolation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "core/geometry.h"
 #include "core/packet.h"
 #include "core/reed_solomon.h"
 #include "core/symbol.h"
@@ -153,6 +155,44 @@ TEST(FormatWord, EqualsTheQrFormatInformationForTheSameFiveBits) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         EXPECT_EQ(format_word(c.mode), c.word);
     }
+}
+
+TEST(CorrectionMesh, InterpolatesBetweenNodesAndHoldsTheEdgeBeyondThem) {
+    // Nodes at x 3.5, 9.5, 15.5 and y 3.5, 9.5, as on a pilot grid.
+    CorrectionMesh mesh;
+    mesh.reset(3, 2, 3.5, 6);
+    mesh.node(0, 1) = {0.3, 0};
+    mesh.node(0, 2) = {0.3, -0.6};
+    mesh.node(1, 0) = {0, 0.6};
+    mesh.node(1, 1) = {0.3, 0.6};
+    mesh.node(1, 2) = {-0.3, 0};
+    struct Case {
+        const char* name;
+        double x, y;
+        Point want;
+    };
+    const Case cases[] = {
+        {"on a node", 9.5, 9.5, {0.3, 0.6}},
+        {"halfway along a row of nodes", 6.5, 3.5, {0.15, 0}},
+        {"middle of four nodes", 12.5, 6.5, {0.15, 0}},
+        {"a quarter into a square", 5, 5, {0.075, 0.15}},
+        {"before the first node", 0, 0, {0, 0}},
+        {"left of the grid between two rows", 0, 6.5, {0, 0.3}},
+        {"beyond the last node", 30, 30, {-0.3, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point got = mesh.at(c.x, c.y);
+        EXPECT_NEAR(got.x, c.want.x, 1e-9);
+        EXPECT_NEAR(got.y, c.want.y, 1e-9);
+    }
+    // A reset clears what was measured, and a single node holds everywhere.
+    mesh.reset(3, 2, 3.5, 6);
+    EXPECT_EQ(mesh.at(9.5, 9.5).y, 0);
+    mesh.reset(1, 1, 3.5, 6);
+    mesh.node(0, 0) = {0.2, -0.1};
+    EXPECT_EQ(mesh.at(40, -5).x, 0.2);
+    EXPECT_EQ(mesh.at(40, -5).y, -0.1);
 }
 
 }  // namespace
