@@ -829,14 +829,17 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
     // Lens bow and uneven stretch move the cells off the homography between the marks. When
     // a codeword fails, measure the offsets at the pilots and read every cell again; each
     // round can only add codewords, so a frame never decodes less than without it.
-    // Only the first geometry that reads a format strip gets this, which keeps a frame that
-    // cannot be read from paying for it at every candidate.
+    // Only the first geometry that reads a format strip gets this, and a round that gains
+    // no codeword ends it, which keeps a frame that cannot be read from paying for it at
+    // every candidate.
     if (failed > 0 && !mesh_tried_) {
         mesh_tried_ = true;
         for (int pass = 0; failed > 0 && pass < kMeshPasses && refine_mesh(hmg, l, pass == 0);
              ++pass) {
             read_cells(hmg, l);
-            failed = decode_codewords(l, out, written, done);
+            const int still = decode_codewords(l, out, written, done);
+            if (still == failed) break;
+            failed = still;
         }
     }
     if (info) info->codewords_failed += failed;

@@ -82,16 +82,16 @@ TEST(Harness, ProfileAndModeTableDecodesItsShareWithZeroWrongPackets) {
     // The lens rows: a single homography through the marks misses the bowed cells by up to
     // half a cell, and without the pilot correction mesh B and BU read next to nothing.
     const Row rows[] = {
-        {tools::Profile::kH0, "H0", 68, 1.0},      {tools::Profile::kH0, "H0", 67, 1.0},
-        {tools::Profile::kH0, "H0", 66, 1.0},      {tools::Profile::kH0, "H0", 4, 1.0},
-        {tools::Profile::kH1, "H1", 68, 0.99},     {tools::Profile::kH1, "H1", 67, 0.99},
-        {tools::Profile::kH1, "H1", 66, 0.99},     {tools::Profile::kH1, "H1", 4, 0.99},
-        {tools::Profile::kH2, "H2", 68, 0.9},      {tools::Profile::kH2, "H2", 67, 0.9},
-        {tools::Profile::kH2, "H2", 66, 0.9},      {tools::Profile::kH2, "H2", 4, 0.95},
-        {tools::Profile::kH3, "H3", 68, 0.72},     {tools::Profile::kH3, "H3", 67, 0.78},
-        {tools::Profile::kH3, "H3", 66, 0.72},     {tools::Profile::kH3, "H3", 4, 0.9},
-        {tools::Profile::kLens, "lens", 68, 0.85}, {tools::Profile::kLens, "lens", 67, 0.5},
-        {tools::Profile::kLens, "lens", 66, 0.8},  {tools::Profile::kLens, "lens", 4, 1.0},
+        {tools::Profile::kH0, "H0", 68, 1.0},     {tools::Profile::kH0, "H0", 67, 1.0},
+        {tools::Profile::kH0, "H0", 66, 1.0},     {tools::Profile::kH0, "H0", 4, 1.0},
+        {tools::Profile::kH1, "H1", 68, 0.99},    {tools::Profile::kH1, "H1", 67, 0.99},
+        {tools::Profile::kH1, "H1", 66, 0.99},    {tools::Profile::kH1, "H1", 4, 0.99},
+        {tools::Profile::kH2, "H2", 68, 0.9},     {tools::Profile::kH2, "H2", 67, 0.9},
+        {tools::Profile::kH2, "H2", 66, 0.9},     {tools::Profile::kH2, "H2", 4, 0.95},
+        {tools::Profile::kH3, "H3", 68, 0.72},    {tools::Profile::kH3, "H3", 67, 0.78},
+        {tools::Profile::kH3, "H3", 66, 0.72},    {tools::Profile::kH3, "H3", 4, 0.9},
+        {tools::Profile::kLens, "lens", 68, 0.8}, {tools::Profile::kLens, "lens", 67, 0.5},
+        {tools::Profile::kLens, "lens", 66, 0.8}, {tools::Profile::kLens, "lens", 4, 1.0},
     };
     std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
     for (const auto& row : rows) {
