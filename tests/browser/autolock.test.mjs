@@ -1,6 +1,6 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, startWorld } from './harness/index.mjs';
+import { openPage, pauseClock, startWorld } from './harness/index.mjs';
 import { logInThroughPage, masterPasswordHeld } from './harness/screens.mjs';
 
 const PASSWORD = 'lock me';
@@ -15,21 +15,6 @@ before(async () => {
 after(async () => {
   await world.close();
 });
-
-// Stops the page clock's own flow, so only runFor moves it: on a loaded machine the real time
-// between two steps would otherwise eat the test's margins. Pausing in the past is refused, so
-// aim a little ahead of the page's present.
-async function pauseClock(page) {
-  for (;;) {
-    const now = await page.evaluate(() => Date.now());
-    try {
-      await page.clock.pauseAt(now + 1000);
-      return;
-    } catch (error) {
-      if (!/past/.test(String(error?.message))) throw error;
-    }
-  }
-}
 
 // The commands the bridge received since `mark` calls had arrived.
 const sentSince = async (mark) => (await world.bridge.calls()).slice(mark).map((c) => c.cmd);

@@ -2,7 +2,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { openPage, screenshot, startWorld } from './harness/index.mjs';
+import { openPage, pauseClock, screenshot, startWorld } from './harness/index.mjs';
 import { animationsDone, logInThroughPage } from './harness/screens.mjs';
 
 const PASSWORD = 'settings pw';
@@ -141,6 +141,8 @@ test('the lock timeout choices store minutes and the vault locks after the chose
   assert.deepEqual((await hostSettings()).autoLock, { enabled: true, timeout: 300_000, onMinimize: true, onBlur: false });
   assert.equal(await timeout.inputValue(), '5');
 
+  // From here only runFor moves the page clock: the host's answers take real time.
+  await pauseClock(page);
   await changed(page, () => timeout.selectOption({ label: '1 Minute' }));
   assert.equal((await hostSettings()).autoLock.timeout, MINUTE);
   await page.clock.runFor(MINUTE - 1000);

@@ -152,6 +152,21 @@ export async function openPage(browser, bridge, { viewport = { width: 1200, heig
   return { page, context, problems };
 }
 
+// Stops the page clock's own flow, so only runFor moves it: on a loaded machine the real time
+// between two steps would otherwise eat the test's margins. Pausing in the past is refused, so
+// aim a little ahead of the page's present.
+export async function pauseClock(page) {
+  for (;;) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + 1000);
+      return;
+    } catch (error) {
+      if (!/past/.test(String(error?.message))) throw error;
+    }
+  }
+}
+
 export async function localStorageOf(page) {
   return page.evaluate(() => Object.fromEntries(Object.entries(localStorage)));
 }
