@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { openPage, repoRoot, screenshot, startWorld } from './harness/index.mjs';
+import { openPage, pauseClock, repoRoot, screenshot, startWorld } from './harness/index.mjs';
 import { logInThroughPage } from './harness/screens.mjs';
 import { seedEntries } from './harness/vault.mjs';
 
@@ -43,7 +43,7 @@ test('the panel shows the host codes of RFC 6238 and counts down on the page clo
   await code.waitFor();
 
   // Page and host both at 1111111108 s: two seconds left in step 37037036.
-  await page.clock.pauseAt(Date.now() + 1000);
+  await pauseClock(page);
   await setHostClock(1111111109);
   await page.clock.setSystemTime(1111111108_000);
   await page.clock.runFor(100);
