@@ -41,7 +41,24 @@ test('the vault locks itself after the idle time; activity puts it off', { skip:
   await page.clock.runFor(2000);
   await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
   assert.equal(await masterPasswordHeld(page), '');
-  assert.ok(!(await sentSince(mark)).includes('logout'), 'the timer does not log out on the host');
+  assert.ok((await sentSince(mark)).includes('logout'), 'the timer ends the host session too');
+  await assert.rejects(world.bridge.invoke('load_passwords', { masterPassword: PASSWORD }), /not_authenticated/);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('minimising the window locks the vault while lock on minimise is on (the default)', { skip: world.skip }, async () => {
+  const mark = await callCount();
+  const { page, context, problems } = await openPage(world.browser, world.bridge);
+  await logInThroughPage(page, PASSWORD);
+  await page.evaluate(() => Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' }));
+  // The switch acts once the settings have arrived, a moment after the vault shows.
+  await page.waitForFunction(() => {
+    document.dispatchEvent(new Event('visibilitychange'));
+    return document.querySelector('h1')?.textContent === 'Welcome Back';
+  }, null, { polling: 250 });
+  assert.equal(await masterPasswordHeld(page), '');
+  assert.ok((await sentSince(mark)).includes('logout'));
   assert.deepEqual(problems, []);
   await context.close();
 });

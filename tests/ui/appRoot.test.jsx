@@ -82,7 +82,7 @@ describe('start-up', () => {
 });
 
 describe('locking', () => {
-  test('idle time locks: password and entries forgotten, transfer page closed, no logout sent', async () => {
+  test('idle time locks: host session ended, password and entries forgotten, transfer page closed', async () => {
     const api = fakeApi();
     await logIn();
     expect(screen.getByRole('tab', { name: 'Vault', selected: true })).toBeTruthy();
@@ -97,7 +97,7 @@ describe('locking', () => {
     expect(screen.getByRole('heading', { name: 'Welcome Back' })).toBeTruthy();
     expect(window.__masterPassword).toBe('');
     expect(screen.queryByRole('heading', { name: 'Barcode Transfer' })).toBeNull();
-    expect(api.logout).not.toHaveBeenCalled();
+    expect(api.logout).toHaveBeenCalledTimes(1);
   });
 
   test('idle time closes the import preview, which stays closed after the next login', async () => {
@@ -144,6 +144,25 @@ describe('locking', () => {
     await logIn();
     await act(async () => vi.advanceTimersByTimeAsync(10 * 3600 * 1000));
     expect(screen.getByRole('tab', { name: 'Vault', selected: true })).toBeTruthy();
+  });
+
+  const hide = () => {
+    vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+  const blur = () => window.dispatchEvent(new Event('blur'));
+  test.each([
+    ['minimised, lock on minimise on', { onMinimize: true, onBlur: false }, hide, true],
+    ['minimised, lock on minimise off', { onMinimize: false, onBlur: true }, hide, false],
+    ['focus lost, lock on blur on', { onMinimize: false, onBlur: true }, blur, true],
+    ['focus lost, lock on blur off', { onMinimize: true, onBlur: false }, blur, false],
+  ])('%s: locks %s', async (_name, switches, act_, locks) => {
+    const api = fakeApi({ getSettings: vi.fn(async () => ({ success: true, settings: { autoLock: { ...AUTO_LOCK, ...switches }, ui: {} } })) });
+    await logIn();
+    act_();
+    await settle();
+    expect(screen.queryByRole('heading', { name: 'Welcome Back' }) !== null).toBe(locks);
+    expect(api.logout).toHaveBeenCalledTimes(locks ? 1 : 0);
   });
 
   test('an unreadable settings record leaves auto-lock off', async () => {

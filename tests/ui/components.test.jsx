@@ -6,7 +6,7 @@ import { CopyButton } from '../../ui/src/components/CopyButton.jsx';
 import { Tabs } from '../../ui/src/components/Tabs.jsx';
 import { TabsList } from '../../ui/src/components/TabsList.jsx';
 import { TabTrigger } from '../../ui/src/components/TabTrigger.jsx';
-import { useAutoLock } from '../../ui/src/hooks/useAutoLock.js';
+import { useAutoLock, useWindowLock } from '../../ui/src/hooks/useAutoLock.js';
 import { installKeyboardGuard } from '../../ui/src/app/keyboardGuard.js';
 
 afterEach(() => {
@@ -160,6 +160,26 @@ describe('useAutoLock', () => {
     vi.advanceTimersByTime(5000);
     document.dispatchEvent(new MouseEvent('mousemove'));
     vi.advanceTimersByTime(5000);
+    expect(onLock).not.toHaveBeenCalled();
+  });
+});
+
+describe('useWindowLock', () => {
+  test.each([
+    ['the user leaves the window', false, 1],
+    ['one of the page\'s own dialogs takes the focus', true, 0],
+  ])('blur while %s: %i locks', (_name, dialog, locks) => {
+    const onLock = vi.fn();
+    renderHook(() => useWindowLock({ active: true, onMinimize: false, onBlur: true, onLock, isDialogOpen: () => dialog }));
+    window.dispatchEvent(new Event('blur'));
+    expect(onLock).toHaveBeenCalledTimes(locks);
+  });
+
+  test('a locked page is not locked again', () => {
+    const onLock = vi.fn();
+    renderHook(() => useWindowLock({ active: false, onMinimize: true, onBlur: true, onLock }));
+    window.dispatchEvent(new Event('blur'));
+    document.dispatchEvent(new Event('visibilitychange'));
     expect(onLock).not.toHaveBeenCalled();
   });
 });

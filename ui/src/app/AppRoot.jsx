@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useResponsive } from '../hooks/useResponsive.js';
-import { useAutoLock } from '../hooks/useAutoLock.js';
+import { useAutoLock, useWindowLock } from '../hooks/useAutoLock.js';
 import { ErrorBoundary } from '../components/ErrorBoundary.jsx';
 import { SetupScreen } from '../features/unlock/SetupScreen.jsx';
 import { LoginScreen } from '../features/unlock/LoginScreen.jsx';
@@ -88,16 +88,15 @@ export function AppRoot() {
   const fileFlows = useImportExportFlows({ onVaultChanged: loadEntries });
   const resetFileFlows = fileFlows.reset;
 
-  // Locking forgets the master password and the entries, and closes everything that could
-  // still show a secret: the forms, the import preview with the backup prompt, and the
-  // transfer page with its payload and capture.
-  const lock = useCallback(async ({ sendLogout }) => {
-    if (sendLogout) {
-      try {
-        await window.api.logout();
-      } catch (e) {
-        console.error('退出失败:', e);
-      }
+  // Locking, by hand, by idle time or by the window, ends the host session, forgets the
+  // master password and the entries, and closes everything that could still show a secret:
+  // the forms, the import preview with the backup prompt, and the transfer page with its
+  // payload and capture.
+  const lock = useCallback(async () => {
+    try {
+      await window.api.logout();
+    } catch (e) {
+      console.error('退出失败:', e);
     }
     window.__masterPassword = '';
     setEntries([]);
@@ -114,10 +113,14 @@ export function AppRoot() {
   useAutoLock({
     active: unlocked && autoLock?.enabled === true,
     timeout: Number(autoLock?.timeout) || 0,
-    onLock: () => lock({ sendLogout: false }),
+    onLock: lock,
   });
-
-  const logout = () => lock({ sendLogout: true });
+  useWindowLock({
+    active: unlocked,
+    onMinimize: autoLock?.onMinimize === true,
+    onBlur: autoLock?.onBlur === true,
+    onLock: lock,
+  });
 
   const showTransfer = () => {
     setTransferMounted(true);
@@ -180,7 +183,7 @@ export function AppRoot() {
   return (
     <div className="h-screen overflow-hidden bg-gradient-to-br from-blue-50 via-white to-indigo-50">
       <div className="flex h-full flex-col">
-        {!isMobile && <DesktopHeader onLogout={logout} currentView={screen} onViewChange={setScreen} />}
+        {!isMobile && <DesktopHeader onLogout={lock} currentView={screen} onViewChange={setScreen} />}
         <div className="min-h-0 flex-1 overflow-y-auto">
           <ErrorBoundary key={screen}>
             {screen === 'dashboard' && (
@@ -205,7 +208,7 @@ export function AppRoot() {
                 hideSensitiveButtons={settings?.ui?.hideSensitiveButtons ?? false}
               />
             )}
-            {screen === 'settings' && <SettingsPage onLogout={logout} settings={settings} onSettingsUpdate={setSettings} />}
+            {screen === 'settings' && <SettingsPage onLogout={lock} settings={settings} onSettingsUpdate={setSettings} />}
           </ErrorBoundary>
         </div>
         {isMobile && <MobileBottomNav currentView={screen} onViewChange={setScreen} onShowCimbar={showTransfer} />}

@@ -42,13 +42,25 @@ export function createBridge(ipc) {
     throw String(env.error);
   }
 
+  // A native dialog takes the window's focus while it is open; `dialogOpen()` tells the
+  // page that a blur comes from one of its own dialogs, not from the user leaving.
+  let dialogsOpen = 0;
+  const viaDialog = async (cmd, args) => {
+    dialogsOpen += 1;
+    try {
+      return await invoke(cmd, args);
+    } finally {
+      dialogsOpen -= 1;
+    }
+  };
   const dialog = {
     // Resolves to the chosen path, or null when the user cancelled.
-    open: (options = {}) => invoke('plugin:dialog|open', options),
-    save: (options = {}) => invoke('plugin:dialog|save', options),
+    open: (options = {}) => viaDialog('plugin:dialog|open', options),
+    save: (options = {}) => viaDialog('plugin:dialog|save', options),
     // Resolves to true only when the user pressed OK.
-    message: (message, options = {}) => invoke('plugin:dialog|message', { ...options, message }),
+    message: (message, options = {}) => viaDialog('plugin:dialog|message', { ...options, message }),
   };
+  const dialogOpen = () => dialogsOpen > 0;
 
   const fs = {
     readTextFile: (path) => invoke('plugin:fs|read_text_file', { path }),
@@ -61,5 +73,5 @@ export function createBridge(ipc) {
     open: (url) => invoke('plugin:shell|open', { url }),
   };
 
-  return { invoke, dialog, fs, shell };
+  return { invoke, dialog, dialogOpen, fs, shell };
 }

@@ -5,5 +5,5 @@ import { createBridge } from './bridge.js';
 const ipc = typeof window !== 'undefined' ? window.__KORVANE_IPC__ : undefined;
 
 export const inHost = ipc !== undefined;
-export const { invoke, dialog, fs, shell } = createBridge(ipc);
+export const { invoke, dialog, dialogOpen, fs, shell } = createBridge(ipc);
 export { createBridge, bytesToBase64, base64ToBytes } from './bridge.js';

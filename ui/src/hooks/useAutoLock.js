@@ -1,4 +1,5 @@
 import { useEffect, useRef } from 'react';
+import { dialogOpen } from '../framework/index.js';
 
 export const ACTIVITY_EVENTS = ['mousedown', 'mousemove', 'keydown', 'scroll', 'touchstart', 'click'];
 // Activity closer than this to the last counted one does not restart the timer.
@@ -33,4 +34,30 @@ export function useAutoLock({ active, timeout, onLock }) {
       for (const name of ACTIVITY_EVENTS) document.removeEventListener(name, onActivity, { capture: true });
     };
   }, [active, timeout]);
+}
+
+// Locks when the window is minimised (the page turns hidden) or loses the focus, each while
+// its stored switch is on. A blur while one of the page's own native dialogs is open is the
+// dialog taking the focus, not the user leaving, and does not lock.
+export function useWindowLock({ active, onMinimize, onBlur, onLock, isDialogOpen = dialogOpen }) {
+  const onLockRef = useRef(onLock);
+  onLockRef.current = onLock;
+  const isDialogOpenRef = useRef(isDialogOpen);
+  isDialogOpenRef.current = isDialogOpen;
+
+  useEffect(() => {
+    if (!active || (!onMinimize && !onBlur)) return undefined;
+    const onVisibility = () => {
+      if (onMinimize && document.visibilityState === 'hidden') onLockRef.current();
+    };
+    const onWindowBlur = () => {
+      if (onBlur && !isDialogOpenRef.current()) onLockRef.current();
+    };
+    document.addEventListener('visibilitychange', onVisibility);
+    window.addEventListener('blur', onWindowBlur);
+    return () => {
+      document.removeEventListener('visibilitychange', onVisibility);
+      window.removeEventListener('blur', onWindowBlur);
+    };
+  }, [active, onMinimize, onBlur]);
 }
