@@ -22,7 +22,7 @@ while IFS= read -r line; do
       case "$layer:$inc" in
         model:korvane/fw/result.h) ;;
         model:*) fail "$rel" "model may include only korvane/fw/result.h, not $inc" ;;
-        util:korvane/fw/result.h | util:korvane/fw/base64.h | util:korvane/fw/strict_json.h) ;;
+        util:korvane/fw/result.h | util:korvane/fw/base64.h | util:korvane/fw/strict_json.h | util:korvane/fw/utf8.h) ;;
         util:*) fail "$rel" "util may include only the framework's value headers, not $inc" ;;
       esac
       continue ;;

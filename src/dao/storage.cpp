@@ -103,8 +103,8 @@ fw::Result<std::optional<std::string>> read_text_file(const fs::path& file,
 
 fw::Result<void> write_file_atomic(const fs::path& file, std::string_view bytes,
                                    std::string_view phrase) {
-    return fw::replace_file_atomically(file, bytes,
-                                       [phrase](int errnum) { return failed(phrase, errnum); });
+    if (auto error = fw::replace_file_atomically(file, bytes)) return failed(phrase, error.value());
+    return {};
 }
 
 fw::Result<void> copy_file_atomic(const fs::path& from, const fs::path& to,

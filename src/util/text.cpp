@@ -6,47 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "korvane/fw/utf8.h"
+
 namespace korvane {
 namespace {
-
-// Length of the valid sequence at `i`, 0 when invalid; `incomplete` is set when the text
-// ends inside an otherwise valid sequence.
-std::size_t sequence_length(std::string_view s, std::size_t i, bool& incomplete,
-                            std::size_t& bad_length) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    incomplete = false;
-    bad_length = 1;
-    if (b0 < 0x80) return 1;
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t k = 1; k < need; ++k) {
-        if (i + k >= s.size()) {
-            incomplete = true;
-            return 0;
-        }
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        const unsigned char min = k == 1 ? lo : 0x80;
-        const unsigned char max = k == 1 ? hi : 0xBF;
-        if (b < min || b > max) {
-            bad_length = k;
-            return 0;
-        }
-    }
-    return need;
-}
 
 std::uint32_t decode_at(std::string_view s, std::size_t i, std::size_t len) {
     const auto b0 = static_cast<unsigned char>(s[i]);
@@ -63,11 +26,11 @@ bool is_white_space(std::uint32_t cp) {
            cp == 0x205F || cp == 0x3000;
 }
 
+// Length of the valid sequence at `i`; 1 for an ill-formed one, which is then stepped over
+// byte by byte.
 std::size_t utf8_length_at(std::string_view s, std::size_t i) {
-    bool incomplete;
-    std::size_t bad;
-    const std::size_t len = sequence_length(s, i, incomplete, bad);
-    return len == 0 ? 1 : len;
+    const fw::Utf8Step step = fw::utf8_step(s.substr(i));
+    return step.valid ? step.length : 1;
 }
 
 bool is_ascii(std::string_view text) {
@@ -98,15 +61,15 @@ void icu_lower_into(std::string_view text, std::string& out) {
 
 std::optional<std::string> utf8_error(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        bool incomplete;
-        std::size_t bad;
-        const std::size_t len = sequence_length(text, i, incomplete, bad);
-        if (len == 0) {
-            if (incomplete) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
-            return "invalid utf-8 sequence of " + std::to_string(bad) + " bytes from index " +
-                   std::to_string(i);
+        const fw::Utf8Step step = fw::utf8_step(text.substr(i));
+        if (!step.valid) {
+            if (step.incomplete) {
+                return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+            }
+            return "invalid utf-8 sequence of " + std::to_string(step.length) +
+                   " bytes from index " + std::to_string(i);
         }
-        i += len;
+        i += step.length;
     }
     return std::nullopt;
 }

@@ -95,14 +95,7 @@ TEST_F(ReplaceFileTest, TheLowLevelReplaceReportsTheFailedStepsErrnoAndCreatesNo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int seen = 0;
-        const auto result = replace_file_atomically(c.target, "new", [&seen](int errnum) {
-            seen = errnum;
-            return Error("step failed");
-        });
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().text(), "step failed");
-        EXPECT_EQ(seen, c.errnum);
+        EXPECT_EQ(replace_file_atomically(c.target, "new").value(), c.errnum);
     }
     EXPECT_FALSE(fs::exists(root_ / "missing"));
     EXPECT_TRUE(fs::is_directory(root_ / "taken" / "keep"));
@@ -115,12 +108,31 @@ TEST_F(ReplaceFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
     fs::create_directories(root_ / "data");
     const fs::path target = root_ / "data" / "settings.json";
     fs::create_symlink(outside, target);
-    const auto result =
-        replace_file_atomically(target, "new", [](int) { return Error("step failed"); });
-    ASSERT_TRUE(result.ok());
+    ASSERT_FALSE(replace_file_atomically(target, "new"));
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_EQ(slurp(target), "new");
     EXPECT_EQ(slurp(outside), "elsewhere");
+}
+
+TEST_F(ReplaceFileTest, LeftoverTemporariesAreRemovedAndNothingElse) {
+    // What a write cut short leaves, beside names that only look alike.
+    const fs::path dir = root_ / "data";
+    fs::create_directories(dir / ".groups.json.tmp-Folder");
+    const char* const leftovers[] = {".passwords.enc.tmp-a1B2c3", ".master.key.tmp-ZZZZZZ"};
+    const char* const kept[] = {"passwords.enc", ".passwords.enc.tmp-abc", "x.tmp-abcdef",
+                                ".passwords.enc.tmp-abc_ef", ".restore-new.master.key"};
+    for (const char* name : leftovers) std::ofstream(dir / name) << "partial";
+    for (const char* name : kept) std::ofstream(dir / name) << "keep";
+    fs::create_symlink(root_ / "elsewhere", dir / ".settings.json.tmp-Link00");
+    ASSERT_TRUE(replace_file(dir / "groups.json", "[]").ok());
+
+    remove_replace_temporaries(dir);
+
+    for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir / ".groups.json.tmp-Folder"));
+    EXPECT_TRUE(fs::is_symlink(dir / ".settings.json.tmp-Link00"));
+    EXPECT_EQ(slurp(dir / "groups.json"), "[]");
 }
 
 }  // namespace
