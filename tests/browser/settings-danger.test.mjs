@@ -140,7 +140,9 @@ test('reset app asks first, then forgets the page preferences and locks', { skip
   const { page, context } = await openSettings({ storage: { i18nextLng: 'en', cimbar_fps: '10' } });
   await openDangerZone(page);
   const question = await answeredMessages(page, [false], () => dangerBox(page, 'Reset App').getByRole('button').click());
-  assert.deepEqual(question, ['Are you sure you want to reset the app? This will clear all settings.']);
+  assert.deepEqual(question, [
+    "Are you sure you want to reset the app? This window's own preferences (language, barcode transfer options) are cleared and the vault locks; your entries and settings stay.",
+  ]);
   assert.equal(await page.getByRole('heading', { name: 'Danger Zone', level: 2 }).count(), 1);
 
   await world.bridge.answerDialog('message', true);
@@ -148,6 +150,7 @@ test('reset app asks first, then forgets the page preferences and locks', { skip
   await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
   assert.equal((await localStorageOf(page)).cimbar_fps, undefined);
   assert.equal((await world.bridge.invoke('check_setup_status')).isInitialized, true, 'the vault stays');
+  await assert.rejects(world.bridge.invoke('load_passwords', { masterPassword: PASSWORD }), /not_authenticated/, 'the host session ended');
   await context.close();
 });
 

@@ -159,6 +159,28 @@ describe('categories', () => {
   });
 });
 
+describe('language choice', () => {
+  test.each([
+    ['en', 'en'],
+    ['en-US', 'en'],
+    ['zh-CN', 'zh-CN'],
+    ['fr', 'en'],
+  ])('with the language %s it offers exactly the two catalogues and shows %s', async (tag, shown) => {
+    fakeApi();
+    const own = createI18n();
+    await own.changeLanguage(tag);
+    render(
+      <I18nextProvider i18n={own}>
+        <SettingsPage settings={clone(DEFAULT_SETTINGS)} onSettingsUpdate={vi.fn()} />
+      </I18nextProvider>,
+    );
+    const select = screen.getByLabelText(shown === 'zh-CN' ? '语言' : 'Language');
+    expect([...select.options].map((o) => o.value)).toEqual(['zh-CN', 'en']);
+    expect(select.value).toBe(shown);
+    localStorage.setItem('i18nextLng', 'en');
+  });
+});
+
 describe('danger zone failures', () => {
   async function openDanger(overrides) {
     fakeApi(overrides);

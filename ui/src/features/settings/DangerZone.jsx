@@ -8,10 +8,16 @@ import { TypedConfirmDialog } from './TypedConfirmDialog.jsx';
 
 const CLEAR_CONFIRMATION = 'DELETE ALL';
 
-// Reloading locks the vault; the page's own stored preferences (language choice, transfer
-// options) go with it, so the page starts as on first use. The vault and the host's
-// settings are left alone: the other boxes of the danger zone handle those.
-function resetPage() {
+// Ends the host session and reloads, which locks the vault; the page's own stored
+// preferences (language choice, transfer options) go with it, so the page starts as on first
+// use. The vault and the host's settings are left alone: the other boxes of the danger zone
+// handle those.
+async function resetPage() {
+  try {
+    await window.api.logout();
+  } catch (e) {
+    console.error('退出失败:', e);
+  }
   try {
     window.localStorage.clear();
   } catch (e) {
@@ -44,7 +50,7 @@ export function DangerZone({ onLogout, onSettingsReset }) {
 
   const resetApp = async () => {
     if ((await window.confirm(t('settings.danger.resetApp.confirm'))) !== true) return;
-    resetPage();
+    await resetPage();
   };
 
   const resetSettings = async () => {

@@ -23,6 +23,13 @@ export const LANGUAGES = [
   { code: 'en', label: 'English' },
 ];
 
+// The catalogue the interface shows: a stored or detected tag such as "en-US" or "zh" shows
+// as the language whose texts are on screen.
+export function shownLanguage(i18n) {
+  const code = i18n.resolvedLanguage ?? i18n.language;
+  return LANGUAGES.some((l) => l.code === code) ? code : 'en';
+}
+
 const GENERATOR_OPTIONS = [
   ['includeUppercase', 'settings.general.generatorOptions.uppercase'],
   ['includeLowercase', 'settings.general.generatorOptions.lowercase'],
@@ -83,11 +90,10 @@ export function GeneralSettings({ settings, update }) {
           <select
             aria-labelledby={nameId}
             aria-describedby={descriptionId}
-            value={i18n.language}
+            value={shownLanguage(i18n)}
             onChange={(e) => i18n.changeLanguage(e.target.value)}
             className={FIELD}
           >
-            {!LANGUAGES.some((l) => l.code === i18n.language) && <option value={i18n.language}>{i18n.language}</option>}
             {LANGUAGES.map((l) => (
               <option key={l.code} value={l.code}>
                 {l.label}
