@@ -156,6 +156,7 @@ fw::Result<void> save_password_entries(const fw::AppHandle& app, const AppState&
                                        const nlohmann::json& entries,
                                        std::string_view master_password) {
     if (auto guard = ensure_authenticated(state); !guard) return guard;
+    if (auto readable = ensure_entry_list_readable(entries, 0); !readable) return readable;
     auto text = entries_to_json(entries);
     if (!text) return fw::Error("serialization_failed: " + text.error().text());
     WipedText plain{std::move(*text)};
@@ -163,6 +164,14 @@ fw::Result<void> save_password_entries(const fw::AppHandle& app, const AppState&
     auto blob = encrypt_data(plain.text, master_password);
     if (!blob) return fw::Error("encryption_failed: " + blob.error().text());
     return write_data_file(app, kPasswordsFile, *blob);
+}
+
+fw::Result<void> ensure_entry_list_readable(const nlohmann::json& entries,
+                                            std::size_t enclosing_levels) {
+    if (fw::json_nesting(entries) + enclosing_levels > fw::kMaxJsonNesting) {
+        return fw::Error("entry_nesting_too_deep");
+    }
+    return {};
 }
 
 fw::Result<std::string> entries_to_json(const nlohmann::json& entries) {

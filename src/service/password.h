@@ -50,11 +50,20 @@ fw::Result<LoadedEntries> read_password_entries(const fw::AppHandle& app, const 
                                                 std::string_view master_password);
 
 // Writes `entries` (a JSON array, as given) encrypted under `master_password`, replacing the
-// file atomically. Fails with "not_authenticated", "serialization_failed: {}",
+// file atomically. Fails with "not_authenticated", "entry_nesting_too_deep" (nothing is
+// written; see ensure_entry_list_readable), "serialization_failed: {}",
 // "encryption_failed: {}" or the texts of write_data_file.
 fw::Result<void> save_password_entries(const fw::AppHandle& app, const AppState& state,
                                        const nlohmann::json& entries,
                                        std::string_view master_password);
+
+// The one nesting rule for stored entries: a list is stored only when every later read of it
+// can open it again. `enclosing_levels` counts the containers that read wraps around the list
+// (0 for the vault and backup plaintext, 1 for a share payload). Fails with
+// "entry_nesting_too_deep" when the list with those levels nests deeper than the strict
+// reader accepts.
+fw::Result<void> ensure_entry_list_readable(const nlohmann::json& entries,
+                                            std::size_t enclosing_levels);
 
 // The compact JSON text of the list (members in key order, UTF-8 unescaped). Fails with the
 // writer's message (invalid UTF-8).

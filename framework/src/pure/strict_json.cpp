@@ -1,5 +1,6 @@
 #include "korvane/fw/strict_json.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -219,6 +220,22 @@ JsonReadResult read_json(std::string_view text, const JsonReadOptions& options) 
             at_offset(clean_message(builder.error_what()), text, builder.error_position());
     }
     return result;
+}
+
+std::size_t json_nesting(const nlohmann::json& value) {
+    if (!value.is_structured()) return 0;
+    // Containers still to look into, with their own nesting; scalars are never pushed.
+    std::vector<std::pair<const json*, std::size_t>> pending{{&value, 1}};
+    std::size_t deepest = 0;
+    while (!pending.empty()) {
+        const auto [container, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const json& child : *container) {
+            if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return deepest;
 }
 
 Result<nlohmann::json> parse_strict_json(std::string_view text) {

@@ -114,6 +114,10 @@ nlohmann::json filter_records_by_ids(const nlohmann::json& entries,
 
 fw::Result<nlohmann::json> build_share_reply(nlohmann::json entries,
                                              const std::optional<std::string>& share_password) {
+    // The payload object is the one container the receiver reads around the list.
+    if (auto readable = ensure_entry_list_readable(entries, 1); !readable) {
+        return std::move(readable).error();
+    }
     const std::size_t count = entries.size();
     nlohmann::json payload = {
         {"count", count},

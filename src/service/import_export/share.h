@@ -39,7 +39,8 @@ inline constexpr std::size_t kShareLimitBytes = std::size_t{64} << 20;
 // `entries`: the compact JSON of {"count", "entries", "generatedAt" (now), "version": "1.0"},
 // one zstd frame of it, encrypted with encrypt_bytes when `share_password` is not blank after
 // trimming Unicode white space (the trimmed text is the key), then padded Base64. Salt and
-// nonce are fresh on every call. Fails with "serialization_failed: {}",
+// nonce are fresh on every call. Fails with "entry_nesting_too_deep" (entries the payload would
+// wrap deeper than decode_share_payload reads), "serialization_failed: {}",
 // "compression_failed: {}" or "encryption_failed: {}" (holding the cipher's text).
 [[nodiscard]] fw::Result<nlohmann::json> build_share_reply(
     nlohmann::json entries, const std::optional<std::string>& share_password);

@@ -53,6 +53,12 @@ struct JsonReadResult {
 // cannot exhaust the stack.
 JsonReadResult read_json(std::string_view text, const JsonReadOptions& options = {});
 
+// The container nesting of `value` as read_json counts it: 0 for a scalar, 1 for an array or
+// object holding only scalars, one more for each level below. Walks without recursion, so a
+// value of any depth is measured safely. A value whose nesting is above kMaxJsonNesting
+// cannot be read back once written out.
+std::size_t json_nesting(const nlohmann::json& value);
+
 // read_json with default options; the error text is the message alone, without position.
 Result<nlohmann::json> parse_strict_json(std::string_view text);
 
