@@ -5,7 +5,7 @@ import { choose, chooseImageFile, formsWorld, openAddForm, openVault, pasteInto,
 
 const PASSWORD = 'forms pw';
 const SECRET = 'JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP';
-const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'load_passwords', 'add_password', 'update_password', 'get_groups', 'add_group', 'get_settings', 'generate_password'];
+const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'load_passwords', 'add_password', 'update_password', 'get_groups', 'add_group', 'get_settings', 'generate_password', 'update_setting'];
 const forms = await formsWorld(PASSWORD, NEEDS, { workGroup: true });
 const { world, storedBy } = forms;
 
@@ -41,6 +41,22 @@ test('a login and a one-time-code entry are added through the form and stored as
   const mfa = await storedBy('ACME Inc');
   assert.deepEqual([mfa.dataType, mfa.secret, mfa.notes, 'username' in mfa && mfa.username !== ''], ['mfa', SECRET, 'ACME Inc - ann@example.com', false]);
 
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('Generate draws under the stored generator settings', { skip: world.skip }, async () => {
+  const stored = { defaultLength: 10, includeUppercase: false, includeLowercase: true, includeNumbers: true, includeSymbols: false, excludeSimilar: true, customCharset: '' };
+  await world.bridge.invoke('update_setting', { key: 'passwordGenerator', value: stored });
+  const { page, context, problems } = await openVault(world, PASSWORD);
+  const form = await openAddForm(page);
+  await form.getByRole('button', { name: 'Generate' }).click();
+  const field = form.getByLabel('Password', { exact: true });
+  await page.waitForFunction((el) => el.value !== '', await field.elementHandle());
+  assert.match(await field.inputValue(), /^[a-km-z2-9]{10}$/);
+  await world.bridge.invoke('update_setting', { key: 'passwordGenerator', value: { ...stored, customCharset: 'xy' } });
+  await form.getByRole('button', { name: 'Generate' }).click();
+  await page.waitForFunction((el) => /^[xy]{10}$/.test(el.value), await field.elementHandle());
   assert.deepEqual(problems, []);
   await context.close();
 });

@@ -118,6 +118,19 @@ describe('AddEntryForm', () => {
     expect(window.alert).not.toHaveBeenCalled();
   });
 
+  test.each([
+    ['look-alikes excluded, short, no capitals or symbols', { defaultLength: 8, includeUppercase: false, includeSymbols: false, excludeSimilar: true }, /^[a-km-z2-9]{8}$/, false],
+    ['a custom set', { defaultLength: 12, customCharset: 'ab' }, /^[ab]{12}$/, false],
+    ['every class, nothing excluded', { defaultLength: 24, excludeSimilar: false }, /^Host-Generated-16$/, true],
+  ])('Generate follows the stored generator settings: %s', async (_name, generator, shape, host) => {
+    const stored = { includeUppercase: true, includeLowercase: true, includeNumbers: true, includeSymbols: true, customCharset: '', ...generator };
+    window.api.getSettings = vi.fn(async () => ({ success: true, settings: { ui: {}, passwordGenerator: stored } }));
+    openAdd();
+    fireEvent.click(screen.getByRole('button', { name: 'Generate' }));
+    await waitFor(() => expect(screen.getByLabelText('Password').value).toMatch(shape));
+    expect(window.api.generatePassword.mock.calls).toEqual(host ? [[{ length: 24, includeUppercase: true, includeNumbers: true, includeSymbols: true }]] : []);
+  });
+
   test('a pasted address is split and shows the suffix input and the card switch', () => {
     openAdd();
     expect(screen.queryByLabelText('Login Suffix (Optional)')).toBeNull();

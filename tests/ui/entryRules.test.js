@@ -4,7 +4,9 @@ import {
   applyMfaInfo,
   editFormRecord,
   extractMfaInfo,
+  drawPassword,
   fallbackPassword,
+  generatorPlan,
   initialAddState,
   initialEditState,
   splitUrlSuffix,
@@ -162,5 +164,33 @@ describe('fallbackPassword', () => {
       for (const c of password) seen.add(c);
     }
     expect(seen.size).toBe(70);
+  });
+});
+
+describe('generatorPlan', () => {
+  const LOWER = 'abcdefghijklmnopqrstuvwxyz';
+  const ALL = { defaultLength: 24, includeUppercase: true, includeLowercase: true, includeNumbers: true, includeSymbols: true, excludeSimilar: false, customCharset: '' };
+  test.each([
+    ['every class, nothing excluded: the host generator', ALL, { length: 24, host: { length: 24, includeUppercase: true, includeNumbers: true, includeSymbols: true } }],
+    ['no symbols: still the host', { ...ALL, includeSymbols: false }, { length: 24, host: { length: 24, includeUppercase: true, includeNumbers: true, includeSymbols: false } }],
+    ['look-alikes excluded', { ...ALL, includeSymbols: false, includeUppercase: false, excludeSimilar: true }, { length: 24, characters: [...LOWER.replace('l', ''), ...'23456789'] }],
+    ['no lower-case letters', { ...ALL, includeLowercase: false, includeUppercase: false, includeSymbols: false }, { length: 24, characters: [...'0123456789'] }],
+    ['no class at all', { ...ALL, includeLowercase: false, includeUppercase: false, includeNumbers: false, includeSymbols: false }, { length: 24, characters: [...LOWER] }],
+    ['a custom set, each character once', { ...ALL, customCharset: 'aab€😀' }, { length: 24, characters: ['a', 'b', '€', '😀'] }],
+    ['length 0 takes the default', { ...ALL, defaultLength: 0 }, { length: 16, host: { length: 16, includeUppercase: true, includeNumbers: true, includeSymbols: true } }],
+    ['no settings at all', undefined, { length: 16, host: { length: 16, includeUppercase: true, includeNumbers: true, includeSymbols: true } }],
+    ['a length past the host limit', { ...ALL, defaultLength: 5000 }, { length: 4096, host: { length: 4096, includeUppercase: true, includeNumbers: true, includeSymbols: true } }],
+  ])('%s', (_name, generator, plan) => {
+    expect(generatorPlan(generator)).toEqual(plan);
+  });
+
+  test('drawPassword skips words that would bias the draw', () => {
+    // 2^32 mod 3 = 1: 4294967295 is the one word skipped for a list of three.
+    const words = [4294967295, 0, 4294967293, 5];
+    const fill = (array) => {
+      array.set(words.slice(0, array.length));
+      return array;
+    };
+    expect(drawPassword(['x', 'y', 'z'], 3, fill)).toBe('xyz');
   });
 });

@@ -153,3 +153,54 @@ export function fallbackPassword(fillRandom = (bytes) => crypto.getRandomValues(
   }
   return out;
 }
+
+// The character classes of the host's generator, in its order.
+const GENERATOR_CLASSES = [
+  ['includeLowercase', 'abcdefghijklmnopqrstuvwxyz'],
+  ['includeUppercase', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'],
+  ['includeNumbers', '0123456789'],
+  ['includeSymbols', '!@#$%^&*()-_=+[]{}|;:,.<>?'],
+];
+const LOOK_ALIKES = '0O1l';
+const GENERATED_DEFAULT_LENGTH = 16;
+const GENERATED_MAX_LENGTH = 4096;
+
+// How Generate makes a password under the stored generator settings (the `passwordGenerator`
+// section): `{ length, host }` with the host generator's arguments when its character list is
+// exactly the one asked for (lower-case letters always, nothing excluded, no custom set),
+// else `{ length, characters }` to draw from here: the custom set when one is given (each
+// character once), else the chosen classes less the look-alikes when asked, lower-case
+// letters when no class is left.
+export function generatorPlan(generator = {}) {
+  const g = generator ?? {};
+  const length =
+    Number.isInteger(g.defaultLength) && g.defaultLength > 0 ? Math.min(g.defaultLength, GENERATED_MAX_LENGTH) : GENERATED_DEFAULT_LENGTH;
+  const custom = typeof g.customCharset === 'string' ? [...new Set(Array.from(g.customCharset))] : [];
+  if (custom.length > 0) return { length, characters: custom };
+  const excludeSimilar = g.excludeSimilar === true;
+  if (g.includeLowercase !== false && !excludeSimilar) {
+    return {
+      length,
+      host: { length, includeUppercase: g.includeUppercase !== false, includeNumbers: g.includeNumbers !== false, includeSymbols: g.includeSymbols !== false },
+    };
+  }
+  const keep = (c) => !excludeSimilar || !LOOK_ALIKES.includes(c);
+  let characters = Array.from(GENERATOR_CLASSES.filter(([key]) => g[key] !== false).map(([, list]) => list).join('')).filter(keep);
+  if (characters.length === 0) characters = Array.from(GENERATOR_CLASSES[0][1]).filter(keep);
+  return { length, characters };
+}
+
+// `length` characters drawn uniformly and independently from `characters` with the
+// browser's cryptographic random source (words at or past the largest multiple of the list's
+// size are drawn again).
+export function drawPassword(characters, length, fillRandom = (words) => crypto.getRandomValues(words)) {
+  const n = characters.length;
+  const limit = 2 ** 32 - (2 ** 32 % n);
+  const out = [];
+  while (out.length < length) {
+    for (const word of fillRandom(new Uint32Array(Math.min(256, 2 * (length - out.length))))) {
+      if (word < limit && out.length < length) out.push(characters[word % n]);
+    }
+  }
+  return out.join('');
+}

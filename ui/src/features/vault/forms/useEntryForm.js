@@ -1,6 +1,6 @@
 import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { applyMfaInfo, extractMfaInfo, fallbackPassword, splitUrlSuffix } from './entryRules.js';
+import { applyMfaInfo, drawPassword, extractMfaInfo, fallbackPassword, generatorPlan, splitUrlSuffix } from './entryRules.js';
 
 // The state of an open entry form and its input rules. `mode` is "add" or "edit": the add
 // form turns "Show URL on card" on with every non-empty address, the edit form only when
@@ -37,11 +37,22 @@ export function useEntryForm(initial, { mode, onPasswordChange }) {
     }));
   };
 
-  // The host generator, else a local one; the user is not told which.
+  // Under the generator settings as stored when the button is pressed: the host generator
+  // where it makes exactly what they ask, else a local draw; a local fallback when the host
+  // fails. The user is not told which.
   const generate = async () => {
     let password;
     try {
-      password = await window.api.generatePassword({});
+      let generator;
+      try {
+        const reply = await window.api.getSettings();
+        if (reply?.success) generator = reply.settings?.passwordGenerator;
+        else console.error('加载设置失败:', reply?.message);
+      } catch (e) {
+        console.error('加载设置失败:', e);
+      }
+      const plan = generatorPlan(generator);
+      password = plan.host ? await window.api.generatePassword(plan.host) : drawPassword(plan.characters, plan.length);
       if (typeof password !== 'string' || password === '') throw new Error(`unexpected reply: ${typeof password}`);
     } catch (e) {
       console.error('生成密码失败:', e);
