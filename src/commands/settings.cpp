@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dao/settings.h"
 #include "service/settings.h"
 
 namespace korvane {
@@ -15,7 +16,11 @@ fw::Reply settings_reply(fw::Result<AppSettings> settings) {
 
 }  // namespace
 
-fw::Reply get_settings(AppState& state) { return settings_response(get_settings_snapshot(state)); }
+fw::Reply get_settings(const fw::AppHandle& app, AppState& state) {
+    AppSettings settings = get_settings_snapshot(state);
+    if (holds_sealed_secrets(app, settings)) return fw::Error("mfa_secret_unseal_failed");
+    return settings_response(settings);
+}
 
 fw::Reply update_setting(std::string key, nlohmann::json value, const fw::AppHandle& app,
                          AppState& state) {

@@ -13,8 +13,10 @@
 
 namespace korvane {
 
-// {"success":true,"settings":…} with the settings held. Never fails.
-fw::Reply get_settings(AppState& state);
+// {"success":true,"settings":…} with the settings held. Fails with
+// "mfa_secret_unseal_failed" while the one-time-code secret or a backup code could not be
+// unsealed (the page would otherwise take a sealed text for the secret).
+fw::Reply get_settings(const fw::AppHandle& app, AppState& state);
 
 // Replaces the section `key` with `value`, writes "settings.json", answers the whole
 // settings. Fails with "apply_setting_failed: {}" or the settings file's texts.

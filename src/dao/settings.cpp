@@ -1,5 +1,7 @@
 #include "dao/settings.h"
 
+#include <algorithm>
+
 #include "dao/storage.h"
 #include "korvane/fw/data_protection.h"
 #include "korvane/fw/envelope.h"
@@ -15,6 +17,7 @@ fw::Result<std::optional<std::string>> read_settings_file(const fw::AppHandle& a
 fw::Result<std::string> settings_file_text(const fw::AppHandle& app, const AppSettings& settings) {
     nlohmann::ordered_json form = to_json(settings);
     auto seal = [&](const std::string& plain) -> fw::Result<std::string> {
+        if (app.data_protection().is_sealed(plain)) return plain;
         auto sealed = app.data_protection().seal(plain);
         if (!sealed) return fw::Error("serialize_settings_failed: " + sealed.error().text());
         return sealed;
@@ -44,19 +47,28 @@ fw::Result<void> write_settings_file(const fw::AppHandle& app, const AppSettings
     return write_named_data_file(app, kSettingsFile, *text, "创建设置目录失败", "写入设置失败");
 }
 
-void unseal_settings_secrets(const fw::AppHandle& app, AppSettings& settings) {
+std::size_t unseal_settings_secrets(const fw::AppHandle& app, AppSettings& settings) {
     auto& protection = app.data_protection();
-    auto& secret = settings.mfa.secret;
-    if (secret && protection.is_sealed(*secret)) secret = protection.unseal(*secret);
-    std::vector<std::string> codes;
-    for (auto& code : settings.mfa.backupCodes) {
-        if (!protection.is_sealed(code)) {
-            codes.push_back(std::move(code));
-        } else if (auto plain = protection.unseal(code)) {
-            codes.push_back(std::move(*plain));
+    std::size_t left_sealed = 0;
+    auto open = [&](std::string& value) {
+        if (!protection.is_sealed(value)) return;
+        if (auto plain = protection.unseal(value)) {
+            value = std::move(*plain);
+        } else {
+            ++left_sealed;
         }
-    }
-    settings.mfa.backupCodes = std::move(codes);
+    };
+    if (settings.mfa.secret) open(*settings.mfa.secret);
+    for (auto& code : settings.mfa.backupCodes) open(code);
+    return left_sealed;
+}
+
+bool holds_sealed_secrets(const fw::AppHandle& app, const AppSettings& settings) {
+    auto& protection = app.data_protection();
+    const auto& mfa = settings.mfa;
+    if (mfa.secret && protection.is_sealed(*mfa.secret)) return true;
+    return std::any_of(mfa.backupCodes.begin(), mfa.backupCodes.end(),
+                       [&](const std::string& code) { return protection.is_sealed(code); });
 }
 
 }  // namespace korvane

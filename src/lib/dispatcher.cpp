@@ -117,7 +117,7 @@ constexpr auto kCommands = std::to_array<Command>({
      [](Task& t) { return run(t, verify_mfa_token, Text{"secret"}, Text{"token"}); }},
     {"generate_totp", [](Task& t) { return run(t, generate_totp, Text{"secret"}); }},
     {"generate_next_totp", [](Task& t) { return run(t, generate_next_totp, Text{"secret"}); }},
-    {"get_settings", [](Task& t) { return run(t, get_settings, State{}); }},
+    {"get_settings", [](Task& t) { return run(t, get_settings, App{}, State{}); }},
     {"update_setting",
      [](Task& t) { return run(t, update_setting, Text{"key"}, Any{"value"}, App{}, State{}); }},
     {"reset_settings", [](Task& t) { return run(t, reset_settings, App{}, State{}); }},

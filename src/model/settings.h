@@ -52,8 +52,10 @@ struct UiSettings {
 
 struct MfaSettings {
     bool enabled = false;
-    std::optional<std::string> secret;     // plain in memory; sealed only in the file
-    std::vector<std::string> backupCodes;  // plain in memory; sealed only in the file
+    // Plain in memory and sealed in the file; a value the data protection could not unseal
+    // keeps its sealed text in memory too, so that it is written back exactly as stored.
+    std::optional<std::string> secret;
+    std::vector<std::string> backupCodes;
     bool operator==(const MfaSettings&) const = default;
 };
 

@@ -185,7 +185,10 @@ fw::Result<AppSettings> load_settings(const fw::AppHandle& app) {
                      settings.error().text().c_str());
         return default_settings();
     }
-    unseal_settings_secrets(app, *settings);
+    if (unseal_settings_secrets(app, *settings) > 0) {
+        std::fputs("Failed to unseal the one-time-code secret or backup codes; they stay sealed\n",
+                   stderr);
+    }
     return settings;
 }
 

@@ -28,8 +28,9 @@ fw::Result<AppSettings> parse_app_settings(std::string_view text);
 
 // The settings of "settings.json": the defaults when it does not exist or does not parse
 // (then "Failed to parse settings: {}, falling back to default" goes to standard error and
-// the file stays as it was). Sealed secrets are unsealed; one that cannot be unsealed reads
-// as absent. Fails with "获取应用数据目录失败: {}" or "读取设置失败: {}".
+// the file stays as it was). Sealed secrets are unsealed; one that cannot be unsealed keeps
+// its sealed text (see unseal_settings_secrets) and "Failed to unseal the one-time-code secret
+// or backup codes; they stay sealed" goes to standard error. Fails with "获取应用数据目录失败: {}" or "读取设置失败: {}".
 fw::Result<AppSettings> load_settings(const fw::AppHandle& app);
 
 // Writes the defaults to "settings.json", then puts them into state.settings and returns

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/core_test.h"
@@ -137,6 +139,56 @@ TEST_F(SettingsCommands, TheOneTimeCodeSecretIsStoredSealed) {
     EXPECT_EQ(file.find("JBSWY3DPEHPK3PXP"), std::string::npos);
     EXPECT_EQ(file.find("a1b2c3"), std::string::npos);
     EXPECT_EQ(settings_after_restart()["mfa"], mfa);
+}
+
+// The sealed texts of the mfa section as "settings.json" holds them.
+json stored_mfa(const std::string& file) {
+    const json settings = json::parse(file);
+    return {{"secret", settings["mfa"]["secret"]}, {"backupCodes", settings["mfa"]["backupCodes"]}};
+}
+
+TEST_F(SettingsCommands, ADamagedKeyNeverErasesTheSealedSecrets) {
+    const json mfa = {
+        {"enabled", true}, {"secret", "JBSWY3DPEHPK3PXP"}, {"backupCodes", {"a1b2c3", "d4e5f6"}}};
+    const std::filesystem::path key = config_dir() / "data-protection.key";
+    const struct {
+        const char* name;
+        const char* key_bytes;  // nullptr: the key file is gone
+    } damages[] = {
+        {"another key of the right length", "0123456789abcdef0123456789abcdef"},
+        {"a key cut short", "01234"},
+        {"no key file", nullptr},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_EQ(call_json("update_setting", {{"key", "mfa"}, {"value", mfa}})["ok"], true);
+        const json sealed = stored_mfa(read_data("settings.json"));
+        const std::string good_key = [&] {
+            std::ifstream in(key, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        std::filesystem::remove(key);
+        if (damage.key_bytes != nullptr) std::ofstream(key, std::ios::binary) << damage.key_bytes;
+
+        ::testing::internal::CaptureStderr();
+        state().settings.set(default_settings());
+        ASSERT_NE(call("check_setup_status").find(R"("ok":true)"), std::string::npos);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Failed to unseal the one-time-code secret or backup codes; they stay sealed\n");
+        EXPECT_EQ(call("get_settings"), R"({"ok":false,"error":"mfa_secret_unseal_failed"})");
+
+        // Saving another section writes the sealed values back exactly as they were stored.
+        ASSERT_EQ(
+            call_json("update_setting", {{"key", "ui"}, {"value", {{"theme", "dark"}}}})["ok"],
+            true);
+        EXPECT_EQ(stored_mfa(read_data("settings.json")), sealed);
+
+        std::filesystem::remove(key);
+        std::ofstream(key, std::ios::binary) << good_key;
+        const json restored = settings_after_restart();
+        EXPECT_EQ(restored["mfa"], mfa);
+        EXPECT_EQ(restored["ui"]["theme"], "dark");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "dao/settings.h"
@@ -157,7 +158,7 @@ TEST_F(SettingsTest, SecretsAreSealedInTheFileAndPlainInMemory) {
     EXPECT_EQ(state().settings.get(), default_settings());  // writing never touches the state
 }
 
-TEST_F(SettingsTest, PlainSecretsReadUnchangedAndUnopenableOnesAreAbsent) {
+TEST_F(SettingsTest, PlainSecretsReadUnchangedAndUnopenableOnesStaySealed) {
     write_data("settings.json",
                R"({"mfa":{"enabled":true,"secret":"PLAINSECRET","backupCodes":["a"]}})");
     EXPECT_EQ(load_settings(app)->mfa.secret, "PLAINSECRET");
@@ -166,10 +167,22 @@ TEST_F(SettingsTest, PlainSecretsReadUnchangedAndUnopenableOnesAreAbsent) {
     write_data("settings.json",
                R"({"mfa":{"secret":"korvane-sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",)"
                R"("backupCodes":["korvane-sealed:v1:QUJD","kept"]}})");
+    ::testing::internal::CaptureStderr();
     auto loaded = load_settings(app);
+    const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->mfa.secret, std::nullopt);
-    EXPECT_EQ(loaded->mfa.backupCodes, (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(loaded->mfa.secret, "korvane-sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    EXPECT_EQ(loaded->mfa.backupCodes,
+              (std::vector<std::string>{"korvane-sealed:v1:QUJD", "kept"}));
+    EXPECT_TRUE(holds_sealed_secrets(app, *loaded));
+    EXPECT_EQ(err.find("AAAA"), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+
+    const std::string file = *settings_file_text(app, *loaded);
+    EXPECT_NE(file.find(R"("korvane-sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")"),
+              std::string::npos);
+    EXPECT_NE(file.find(R"("korvane-sealed:v1:QUJD")"), std::string::npos);
+    EXPECT_EQ(file.find("kept"), std::string::npos) << "a plain code is sealed as before";
 }
 
 TEST_F(SettingsTest, UnparseableFileFallsBackToDefaultsAndStaysUntouched) {
