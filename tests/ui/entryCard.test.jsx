@@ -169,7 +169,8 @@ describe('the QR image of a secret', () => {
 
 describe('the data viewer', () => {
   test.each([
-    ['UTF-8 text, one character per byte', 'w6k=', 'base64', { result: 'Ã©', error: '' }],
+    ['UTF-8 text decoded as UTF-8', 'w6kg5a+G56CBIPCfmIA=', 'base64', { result: 'é 密码 😀', error: '' }],
+    ['bytes that are not UTF-8, one character per byte', '/wBB', 'base64', { result: 'ÿ\u0000A', error: '' }],
     ['white space and no padding', ' aGVs bG8 ', 'base64', { result: 'hello', error: '' }],
     ['JSON indented by two', '{"a":[1,{"b":null}]}', 'json', { result: '{\n  "a": [\n    1,\n    {\n      "b": null\n    }\n  ]\n}', error: '' }],
     ['plain text', 'abc', 'text', { result: '', error: '' }],

@@ -1,10 +1,21 @@
-// What the data viewer shows for an entry's data: Base64 decoded (each byte as the character
-// of the same code, no UTF-8 decoding) or JSON indented by two spaces.
+// Decoded Base64 as text: UTF-8 where the bytes are UTF-8, else each byte as the character
+// of the same code, so binary data still shows byte for byte.
+function decodedText(binary) {
+  const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    return binary;
+  }
+}
+
+// What the data viewer shows for an entry's data: Base64 decoded or JSON indented by two
+// spaces.
 export function viewData(data, type) {
   const text = data ?? '';
   if (type === 'base64') {
     try {
-      return { result: atob(text), error: '' };
+      return { result: decodedText(atob(text)), error: '' };
     } catch (e) {
       return { result: '', error: `Base64解码失败: ${e?.message ?? e}` };
     }
