@@ -54,6 +54,18 @@ describe('SetupScreen', () => {
     expect(screen.getByRole('button', { name: 'Get Started' }).disabled).toBe(false);
   });
 
+  test.each([
+    ['two different passwords', 'abc', 'abd', 'Passwords do not match', true],
+    ['a confirmation not typed yet', 'abc', '', null, true],
+    ['the same password twice', 'abc', 'abc', null, false],
+  ])('%s: says %j', (_name, password, confirmation, said, off) => {
+    fakeApi({});
+    show(<SetupScreen onComplete={vi.fn()} />);
+    fill(password, confirmation);
+    expect(screen.queryByRole('alert')?.textContent ?? null).toBe(said);
+    expect(screen.getByRole('button', { name: 'Get Started' }).disabled).toBe(off);
+  });
+
   test('a one-character password is enough', async () => {
     const api = fakeApi({ initialize: vi.fn(async () => ({ success: true, message: 'setup_success' })) });
     const onComplete = vi.fn();

@@ -20,6 +20,9 @@ export function SetupScreen({ onComplete }) {
     onDone: onComplete,
   });
 
+  // Said as soon as a typed confirmation differs, since the button stays off until they agree.
+  const mismatch = confirmation !== '' && password !== confirmation;
+
   return (
     <UnlockCard title={t('setup.title')}>
       <form onSubmit={(e) => submit(e, password)} className="space-y-5" noValidate>
@@ -38,7 +41,7 @@ export function SetupScreen({ onComplete }) {
           value={confirmation}
           onChange={setConfirmation}
         />
-        <ErrorBox error={error} />
+        <ErrorBox error={error || (mismatch ? t('setup.passwordMismatch') : null)} />
         <SubmitButton
           busy={busy}
           disabled={busy || setupProblem(password, confirmation) !== null}
