@@ -8,6 +8,7 @@ import { TabsList } from '../../ui/src/components/TabsList.jsx';
 import { TabTrigger } from '../../ui/src/components/TabTrigger.jsx';
 import { useAutoLock, useWindowLock } from '../../ui/src/hooks/useAutoLock.js';
 import { installKeyboardGuard } from '../../ui/src/app/keyboardGuard.js';
+import { useEscapeKey } from '../../ui/src/hooks/useEscapeKey.js';
 
 afterEach(() => {
   cleanup();
@@ -206,5 +207,35 @@ describe('keyboard guard', () => {
     window.removeEventListener('keydown', seen, true);
     element.remove();
     remove();
+  });
+});
+
+describe('useEscapeKey', () => {
+  const press = (target = document.body) => fireEvent.keyDown(target, { key: 'Escape' });
+
+  test('Escape closes only the dialog opened last, then the one below', () => {
+    const below = vi.fn();
+    const above = vi.fn();
+    renderHook(() => useEscapeKey(true, below));
+    const top = renderHook(() => useEscapeKey(true, above));
+    press();
+    expect([below.mock.calls.length, above.mock.calls.length]).toEqual([0, 1]);
+    top.unmount();
+    press();
+    expect([below.mock.calls.length, above.mock.calls.length]).toEqual([1, 1]);
+  });
+
+  test('a field that handles Escape itself keeps it, and a closed dialog hears nothing', () => {
+    const onEscape = vi.fn();
+    const { rerender } = renderHook(({ active }) => useEscapeKey(active, onEscape), { initialProps: { active: true } });
+    const field = document.createElement('input');
+    field.addEventListener('keydown', (e) => e.preventDefault());
+    document.body.append(field);
+    press(field);
+    expect(onEscape).not.toHaveBeenCalled();
+    field.remove();
+    rerender({ active: false });
+    press();
+    expect(onEscape).not.toHaveBeenCalled();
   });
 });

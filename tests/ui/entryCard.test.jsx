@@ -199,6 +199,9 @@ describe('the data viewer', () => {
     expect(dialog.closest('article')).toBeNull();
     fireEvent.click(within(dialog).getAllByRole('button', { name: '关闭' }).at(-1));
     expect(screen.queryByRole('dialog')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Show in Modal' }));
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
 

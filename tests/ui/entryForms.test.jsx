@@ -131,6 +131,13 @@ describe('AddEntryForm', () => {
     expect(window.api.generatePassword.mock.calls).toEqual(host ? [[{ length: 24, includeUppercase: true, includeNumbers: true, includeSymbols: true }]] : []);
   });
 
+  test('Escape in a field closes the form', () => {
+    const onClose = vi.fn();
+    show(<AddEntryForm onClose={onClose} onSave={vi.fn()} />);
+    fireEvent.keyDown(screen.getByLabelText('Website/Name'), { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
   test('a pasted address is split and shows the suffix input and the card switch', () => {
     openAdd();
     expect(screen.queryByLabelText('Login Suffix (Optional)')).toBeNull();

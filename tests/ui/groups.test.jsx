@@ -175,6 +175,12 @@ describe('GroupManagerModal', () => {
   const selectedTab = () => screen.getByRole('tab', { selected: true }).textContent;
   const rowOf = (name) => screen.getByText(name).closest('li');
 
+  test('Escape in the name field closes the manager', () => {
+    const { onClose } = show();
+    fireEvent.keyDown(nameField(), { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
   test('a new form: System tab, apps 2 chosen, the custom icon colour ring chosen', () => {
     show({ groups: [] });
     expect(selectedTab()).toBe('System');

@@ -6,6 +6,7 @@ import { DEFAULT_GROUP_FORM, GROUP_ICON_CATALOGUE, categoryOfIcon } from './cata
 import { ColorChoice } from './ColorChoice.jsx';
 import { GroupIcon } from './GroupIcon.jsx';
 import { IconPicker } from './IconPicker.jsx';
+import { useEscapeKey } from '../../hooks/useEscapeKey.js';
 
 // The dialog that creates, edits and deletes groups. Its state outlives closing: while
 // `isOpen` is false nothing is drawn, and reopening shows the form, the edit and the tab as
@@ -19,6 +20,8 @@ export function GroupManagerModal({ isOpen, onClose, groups, onAdd, onUpdate, on
   const [saving, setSaving] = useState(false);
   // A second Enter can arrive before the first save's state update has rendered.
   const savingNow = useRef(false);
+
+  useEscapeKey(isOpen, onClose);
 
   if (!isOpen) return null;
 

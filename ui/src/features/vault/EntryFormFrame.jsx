@@ -1,11 +1,13 @@
 import { useTranslation } from 'react-i18next';
 import { XMarkIcon } from '@heroicons/react/24/outline';
+import { useEscapeKey } from '../../hooks/useEscapeKey.js';
 
 // The modal frame of the entry forms: a heading with a close button, the fields in a form
 // that scrolls, and Cancel beside the submit button. A click beside the panel does not
-// close it; the browser checks the required inputs before `onSubmit` runs.
+// close it, Escape does; the browser checks the required inputs before `onSubmit` runs.
 export function EntryFormFrame({ title, submitLabel, onClose, onSubmit, children }) {
   const { t } = useTranslation();
+  useEscapeKey(true, onClose);
   const submit = (event) => {
     event.preventDefault();
     onSubmit();

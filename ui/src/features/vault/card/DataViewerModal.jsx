@@ -2,6 +2,7 @@ import { useMemo } from 'react';
 import { createPortal } from 'react-dom';
 import { XMarkIcon } from '@heroicons/react/24/outline';
 import { CopyButton } from '../../../components/CopyButton.jsx';
+import { useEscapeKey } from '../../../hooks/useEscapeKey.js';
 import { viewData } from './dataViewer.js';
 
 // The viewer's own words, the same in every interface language.
@@ -17,6 +18,7 @@ const VIEWER_TEXTS = {
 // The full content of a Base64 or JSON entry, decoded or indented, above everything else.
 export function DataViewerModal({ isOpen, onClose, title, data, type = 'text' }) {
   const { result, error } = useMemo(() => (isOpen ? viewData(data, type) : { result: '', error: '' }), [isOpen, data, type]);
+  useEscapeKey(isOpen, onClose);
   if (!isOpen) return null;
 
   return createPortal(
