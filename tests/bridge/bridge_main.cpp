@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "http_server.h"
+#include "test_control.h"
 #include "korvane/fw/asset_table.h"
 #include "korvane/fw/assets.h"
 #include "korvane/fw/csp.h"
@@ -43,6 +44,8 @@
 namespace fw = korvane::fw;
 using korvane::bridge::HttpRequest;
 using korvane::bridge::HttpResponse;
+using korvane::bridge::json_response;
+using korvane::bridge::text_response;
 
 namespace {
 
@@ -119,22 +122,6 @@ std::vector<std::string> glib_language_names() {
     std::vector<std::string> names;
     for (const char* const* p = g_get_language_names(); *p != nullptr; ++p) names.emplace_back(*p);
     return names;
-}
-
-HttpResponse json_response(int status, std::string body) {
-    HttpResponse r;
-    r.status = status;
-    r.content_type = "application/json; charset=utf-8";
-    r.headers["Cache-Control"] = "no-store";
-    r.body = std::move(body);
-    return r;
-}
-
-HttpResponse text_response(int status, std::string body) {
-    HttpResponse r;
-    r.status = status;
-    r.body = std::move(body);
-    return r;
 }
 
 // Replies of held command names wait here until released, in arrival order.
@@ -233,13 +220,13 @@ public:
 
     HttpResponse handle(HttpRequest& req) {
         if (req.path == "/__ipc") return ipc(req.body);
-        if (req.path == "/__test/dialog") return req.method == "GET" ? dialog_history() : dialog_answer(req.body);
+        if (req.path == "/__test/dialog") return req.method == "GET" ? dialog_history() : korvane::bridge::answer_dialog(*dialogs_, req.body);
         if (req.path == "/__test/calls") {
             std::lock_guard lock(calls_mu_);
             return json_response(200, fw::ok_envelope(calls_));
         }
         if (req.path == "/__test/hold" || req.path == "/__test/release") return hold(req);
-        if (req.path == "/__test/clock") return set_clock(req.body);
+        if (req.path == "/__test/clock") return clock_.set(req.body);
         return asset(req);
     }
 
@@ -263,36 +250,6 @@ private:
         return json_response(200, future.get());
     }
 
-    HttpResponse dialog_answer(const std::string& body) {
-        auto doc = fw::parse_strict_json(body);
-        if (!doc) return json_response(400, fw::error_envelope(doc.error().text()));
-        if (!doc->is_object()) return json_response(400, fw::error_envelope("expected an object"));
-        const auto kind = doc->find("kind");
-        const auto answer = doc->find("answer");
-        if (kind == doc->end() || !kind->is_string()) {
-            return json_response(400, fw::error_envelope("kind must be open, save or message"));
-        }
-        if (answer == doc->end()) return json_response(400, fw::error_envelope("answer is missing"));
-        if (*kind == "message") {
-            if (!answer->is_boolean()) {
-                return json_response(400, fw::error_envelope("a message answer is true or false"));
-            }
-            dialogs_->queue_answer(fw::DialogKind::kMessage, *answer);
-        } else if (*kind == "open" || *kind == "save") {
-            const bool path_ok = answer->is_null() ||
-                                 (answer->is_string() && answer->get<std::string>().starts_with('/'));
-            if (!path_ok) {
-                return json_response(
-                    400, fw::error_envelope("an open or save answer is an absolute path or null"));
-            }
-            dialogs_->queue_answer(*kind == "open" ? fw::DialogKind::kOpen : fw::DialogKind::kSave,
-                                   *answer);
-        } else {
-            return json_response(400, fw::error_envelope("kind must be open, save or message"));
-        }
-        return json_response(200, fw::ok_envelope(nullptr));
-    }
-
     HttpResponse dialog_history() { return json_response(200, fw::ok_envelope(dialogs_->history())); }
 
     HttpResponse hold(const HttpRequest& req) {
@@ -310,29 +267,6 @@ private:
             return json_response(200, fw::ok_envelope(nullptr));
         }
         return json_response(200, fw::ok_envelope(holds_.release(cmd)));
-    }
-
-    // {"unixSeconds": N} fixes the core's clock at N seconds after the epoch (entry times and
-    // one-time codes read it); {"unixSeconds": null} gives the system clock back.
-    HttpResponse set_clock(const std::string& body) {
-        auto doc = fw::parse_strict_json(body);
-        if (!doc) return json_response(400, fw::error_envelope(doc.error().text()));
-        const auto seconds = doc->is_object() ? doc->find("unixSeconds") : doc->end();
-        if (seconds == doc->end() || !(seconds->is_null() || seconds->is_number_integer())) {
-            return json_response(400, fw::error_envelope("unixSeconds is a whole number or null"));
-        }
-        if (seconds->is_null()) {
-            clock_fixed_.store(false);
-        } else {
-            clock_seconds_.store(seconds->get<std::int64_t>());
-            clock_fixed_.store(true);
-        }
-        return json_response(200, fw::ok_envelope(nullptr));
-    }
-
-    korvane::TimePoint now() const {
-        if (!clock_fixed_.load()) return std::chrono::system_clock::now();
-        return korvane::TimePoint{std::chrono::seconds{clock_seconds_.load()}};
     }
 
     HttpResponse asset(const HttpRequest& req) {
@@ -359,9 +293,7 @@ private:
     fw::PluginHost plugins_{dialogs_, std::make_shared<fw::RecordingLauncher>(),
                             [](fw::Task task) { task(); }};
     HoldBox holds_;
-    std::atomic<bool> clock_fixed_{false};
-    std::atomic<std::int64_t> clock_seconds_{0};
-    korvane::ScopedClock clock_{[this] { return now(); }};
+    korvane::bridge::TestClock clock_;
     std::mutex dispatch_mu_;
     std::mutex calls_mu_;
     nlohmann::json calls_ = nlohmann::json::array();  // guarded by calls_mu_

@@ -109,6 +109,8 @@ public:
           setup_(std::move(b.setup_)),
           handler_(std::move(b.handler_)),
           started_(std::move(b.started_)),
+          automation_(b.automation_),
+          mock_capture_(b.mock_capture_),
           generated_(std::move(generated)) {
         auto dialogs = b.dialogs_ ? b.dialogs_ : detail::make_gtk_dialogs(&window_);
         auto launcher = b.launcher_ ? b.launcher_ : detail::make_gio_launcher();
@@ -172,6 +174,11 @@ private:
         webkit_security_manager_register_uri_scheme_as_secure(security, "korvane");
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "korvane");
         g_signal_connect(web_context_, "download-started", G_CALLBACK(on_download_started), this);
+        if (automation_) {
+            webkit_web_context_set_automation_allowed(web_context_, TRUE);
+            g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started),
+                             this);
+        }
 
         WebKitUserContentManager* ucm = webkit_user_content_manager_new();
         // The handler is connected before it is registered, so no message can slip past it.
@@ -189,7 +196,8 @@ private:
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                              "user-content-manager", ucm,
                                              "default-content-security-policy",
-                                             std::string(kCsp).c_str(), nullptr));
+                                             std::string(kCsp).c_str(),
+                                             "is-controlled-by-automation", automation_, nullptr));
         g_object_unref(ucm);
 
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -199,6 +207,7 @@ private:
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
         webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+        if (mock_capture_) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 #ifdef KORVANE_DEBUG_BUILD
         webkit_settings_set_enable_developer_extras(settings, TRUE);
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
@@ -443,6 +452,20 @@ private:
         return TRUE;
     }
 
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer data) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "korvane");
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
+    }
+
+    // A session drives the one window there is; it never gets a second one.
+    static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data) {
+        return static_cast<Window*>(data)->view_;
+    }
+
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
         return nullptr;
     }
@@ -566,6 +589,8 @@ private:
     std::function<void(const AppHandle&)> setup_;
     InvokeHandler handler_;
     std::function<void(WebKitWebView*)> started_;
+    bool automation_ = false;
+    bool mock_capture_ = false;
     GeneratedContext generated_;
     std::unique_ptr<PluginHost> plugins_;
 

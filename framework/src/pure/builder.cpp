@@ -45,4 +45,10 @@ Builder& Builder::on_started(std::function<void(WebKitWebView*)> started) {
     return *this;
 }
 
+Builder& Builder::allow_automation(bool mock_capture) {
+    automation_ = true;
+    mock_capture_ = mock_capture;
+    return *this;
+}
+
 }  // namespace korvane::fw

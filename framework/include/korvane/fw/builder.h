@@ -81,6 +81,11 @@ public:
     Builder& launcher(std::shared_ptr<UrlLauncher> launcher);
     // Called on the main thread right after the set-up hook, with the window's web view.
     Builder& on_started(std::function<void(WebKitWebView*)> started);
+    // For test programs only, never the shipped one: lets WebKit's WebDriver drive the
+    // window. The web context allows automation and hands every automation session the
+    // window's own web view; with `mock_capture` WebKit's mock camera and screen stand in
+    // for the real devices.
+    Builder& allow_automation(bool mock_capture);
 
     // Opens the window from `context` and runs the main loop on the calling (main) thread.
     // Closing the window saves its state and ends the process with code 0; run() returns
@@ -99,6 +104,8 @@ private:
     std::shared_ptr<DialogProvider> dialogs_;
     std::shared_ptr<UrlLauncher> launcher_;
     std::function<void(WebKitWebView*)> started_;
+    bool automation_ = false;
+    bool mock_capture_ = false;
 };
 
 // The user's language tag from GLib's language list (see locale.h).
