@@ -7,13 +7,15 @@
 //
 // The data folder is the XDG one, so the harness points HOME and the XDG folders at a
 // temporary home. Once the window is up the program writes one line to PATH,
-// "listening on http://127.0.0.1:PORT token TOKEN", for its loopback control endpoints:
+// "listening on http://127.0.0.1:PORT token TOKEN", for its loopback control endpoints, and
+// a second one, "pid PID":
 //   POST /__test/dialog  {"kind":"open"|"save"|"message","answer":A}
 //   GET  /__test/dialog  every dialog so far, {"kind","args","answer"}
 //   POST /__test/clock   {"unixSeconds": N | null}
 #include <glib.h>
 #include <openssl/rand.h>
 #include <signal.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -171,7 +173,15 @@ int main(int argc, char** argv) {
         .dialogs(std::make_shared<MainThreadDialogs>(scripted))
         .launcher(std::make_shared<fw::RecordingLauncher>())
         .allow_automation(true)
-        .on_started([=](WebKitWebView*) {
+        .on_started([=](WebKitWebView* view) {
+            // WebDriver ends a session by closing its window: end the program as the
+            // window's close button does.
+            g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {
+                                 std::fflush(stdout);
+                                 std::fflush(stderr);
+                                 _exit(0);
+                             }),
+                             nullptr);
             std::thread([=] {
                 server->serve([&](const HttpRequest& r) { return control->check(r); },
                               [&](HttpRequest& r) { return control->handle(r); });
@@ -179,7 +189,7 @@ int main(int argc, char** argv) {
             // Written whole under another name first, so the harness never reads half a line.
             const std::string part = control_file + ".part";
             std::ofstream(part) << "listening on http://127.0.0.1:" << server->port() << " token "
-                                << token << "\n";
+                                << token << "\npid " << ::getpid() << "\n";
             std::filesystem::rename(part, control_file);
         });
     fw::GeneratedContext context = fw::build_context_on_thread(
