@@ -418,4 +418,75 @@ Image distort(Profile profile, const Image& raster, std::mt19937& rng) {
     return img;
 }
 
+void crosstalk(Image& img, double k) {
+    if (k == 0) return;
+    for (size_t i = 0; i < img.px.size(); i += 4) {
+        const double r = img.px[i], g = img.px[i + 1], b = img.px[i + 2];
+        img.px[i] = clamp8(r + k * (g + b));
+        img.px[i + 1] = clamp8(g + k * (r + b));
+        img.px[i + 2] = clamp8(b + k * (r + g));
+    }
+}
+
+void desaturate(Image& img, double s) {
+    if (s == 1) return;
+    for (size_t i = 0; i < img.px.size(); i += 4) {
+        const double y = 0.299 * img.px[i] + 0.587 * img.px[i + 1] + 0.114 * img.px[i + 2];
+        for (int c = 0; c < 3; ++c) img.px[i + static_cast<size_t>(c)] = clamp8(y + s * (img.px[i + static_cast<size_t>(c)] - y));
+    }
+}
+
+Image camera_shot(const Image& raster, const CameraShot& shot, std::mt19937& rng) {
+    const double rw = raster.w, rh = raster.h;
+    const double f = shot.w / 2.0 / std::tan(32.5 * kPi / 180);
+    // The symbol's plane in camera space: centred on the optical axis at distance d, turned
+    // by yaw about its vertical axis and pitch about its horizontal one.
+    const double yaw = shot.yaw * kPi / 180, pitch = shot.pitch * kPi / 180;
+    const double size = shot.height_share * shot.h;  // symbol height in pixels, head on
+    const double d = 2000.0, scale = size * d / f / rh;  // world units per raster pixel
+    const std::array<Point, 4> src = {Point{0, 0}, Point{rw, 0}, Point{0, rh}, Point{rw, rh}};
+    std::array<Point, 4> dst;
+    const double roll = shot.roll * kPi / 180;
+    for (size_t i = 0; i < 4; ++i) {
+        const double x = (src[i].x - rw / 2) * scale, y = (src[i].y - rh / 2) * scale;
+        // Yaw about the y axis, then pitch about the x axis.
+        const double x1 = x * std::cos(yaw), z1 = x * std::sin(yaw);
+        const double y2 = y * std::cos(pitch) - z1 * std::sin(pitch);
+        const double z2 = y * std::sin(pitch) + z1 * std::cos(pitch);
+        const double u = f * x1 / (d + z2), v = f * y2 / (d + z2);
+        dst[i] = {shot.cx * shot.w + u * std::cos(roll) - v * std::sin(roll),
+                  shot.cy * shot.h + u * std::sin(roll) + v * std::cos(roll)};
+    }
+    Image bg = clutter(shot.w, shot.h, rng);
+    Image img = warp(raster, dst_to_src_map(src, dst), shot.w, shot.h, &bg, 2);
+    crosstalk(img, shot.crosstalk);
+    desaturate(img, shot.saturation);
+    blur(img, shot.blur);
+    colour_cast(img, shot.gain, shot.offset, shot.gamma);
+    if (shot.vignette > 0) vignette(img, shot.vignette);
+    if (shot.noise > 0) noise(img, shot.noise, rng);
+    if (shot.jpeg > 0)
+        block_compress(img, shot.jpeg);
+    else
+        chroma_420(img);
+    return img;
+}
+
+Image screen_shot(const Image& raster, int desk_w, int desk_h, int css_width, std::mt19937& rng) {
+    Image desk = clutter(desk_w, desk_h, rng);
+    const int css_height = static_cast<int>(std::lround(static_cast<double>(css_width) * raster.h / raster.w));
+    const int ox = std::uniform_int_distribution<int>(0, desk_w - css_width)(rng);
+    const int oy = std::uniform_int_distribution<int>(0, desk_h - css_height)(rng);
+    for (int y = 0; y < css_height; ++y)
+        for (int x = 0; x < css_width; ++x) {
+            const int sx = std::min(raster.w - 1, static_cast<int>((x + 0.5) * raster.w / css_width));
+            const int sy = std::min(raster.h - 1, static_cast<int>((y + 0.5) * raster.h / css_height));
+            std::copy_n(raster.px.data() + (static_cast<size_t>(sy) * raster.w + sx) * 4, 4,
+                        desk.px.data() + (static_cast<size_t>(oy + y) * desk_w + ox + x) * 4);
+        }
+    return desk;
+}
+
+Image squash_512(const Image& picture) { return resize(picture, kFrameSide, kFrameSide); }
+
 }  // namespace korvane::codec::tools

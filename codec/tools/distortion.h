@@ -56,4 +56,37 @@ Image tear(const Image& a, const Image& b, int row);
 // One 512 x 512 picture of `raster` under `profile`, drawn from `rng`.
 Image distort(Profile profile, const Image& raster, std::mt19937& rng);
 
+// Colour crosstalk: each channel takes `k` of each other channel (then clipped), as a
+// camera whose colour filters overlap sees the screen.
+void crosstalk(Image& img, double k);
+// Saturation times `s` about each pixel's luma (s = 1 keeps the picture).
+void desaturate(Image& img, double s);
+
+// A camera looking at the screen that shows the symbol.
+struct CameraShot {
+    int w = 1280, h = 720;
+    double height_share = 0.6;    // symbol height over picture height, before perspective
+    double yaw = 0, pitch = 0;    // degrees the screen turns about its vertical and
+                                  // horizontal axes, seen from the camera
+    double roll = 0;              // degrees in the picture plane
+    double blur = 0.8;            // sigma in pixels of the picture
+    double crosstalk = 0, saturation = 1;
+    double gain[3] = {1, 1, 1}, offset[3] = {0, 0, 0}, gamma = 1;
+    double vignette = 0, noise = 0;
+    int jpeg = 0;                 // quality; 0 leaves the picture uncompressed
+    double cx = 0.5, cy = 0.5;    // where the symbol's centre falls, as shares of w and h
+};
+// The picture the camera takes: the raster on the screen plane, seen through a pinhole of
+// 65 degrees horizontal view, in front of clutter.
+Image camera_shot(const Image& raster, const CameraShot& shot, std::mt19937& rng);
+
+// A capture of a desktop of `desk_w` x `desk_h` on which the page shows the raster at a CSS
+// width of `css_width` pixels (the browser scales the canvas by nearest neighbour, as its
+// pixelated rendering asks), somewhere over other windows.
+Image screen_shot(const Image& raster, int desk_w, int desk_h, int css_width, std::mt19937& rng);
+
+// What the receiving page hands the decoder for one captured picture: today's page draws
+// the whole picture into a 512 x 512 square with smoothing.
+Image squash_512(const Image& picture);
+
 }  // namespace korvane::codec::tools

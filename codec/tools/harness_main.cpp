@@ -2,6 +2,9 @@
 // share of frames decoded and the wrong packets (which must be 0), the frames needed to
 // rebuild a 16 KiB file with 20 % of frames dropped, and the native decode time.
 //   codec_harness [frames per row] [transfer trials]
+// With "scenes" first it instead shows the camera and screen scenes at the captured
+// picture's own size (or squashed to 512 x 512 as the old page did, with --squash):
+//   codec_harness scenes [frames per row] [--squash]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/packet.h"
@@ -54,9 +58,158 @@ constexpr tools::Profile kProfiles[] = {tools::Profile::kH0, tools::Profile::kH1
 constexpr const char* kProfileNames[] = {"H0", "H1", "H2", "H3", "lens"};
 constexpr int kProfileCount = static_cast<int>(std::size(kProfiles));
 
+double uniform(std::mt19937& rng, double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+}
+
+// A scene draws one camera shot's settings; the mild shot is the base of the others.
+struct Scene {
+    const char* name;
+    void (*draw)(tools::CameraShot& shot, std::mt19937& rng);
+    int desk_w = 0, desk_h = 0;  // a screen capture instead of a camera shot
+};
+
+void mild(tools::CameraShot& s, std::mt19937& rng) {
+    s.height_share = uniform(rng, 0.5, 0.8);
+    s.yaw = uniform(rng, -5, 5);
+    s.pitch = uniform(rng, -5, 5);
+    s.roll = uniform(rng, -3, 3);
+    s.cx = uniform(rng, 0.4, 0.6);
+    s.cy = uniform(rng, 0.45, 0.55);
+    s.blur = 0.7;
+    s.noise = 2;
+    s.jpeg = 90;
+}
+
+void camera(tools::CameraShot& s, std::mt19937& rng) {
+    s.height_share = uniform(rng, 0.3, 0.9);
+    s.yaw = uniform(rng, -15, 15);
+    s.pitch = uniform(rng, -15, 15);
+    s.roll = uniform(rng, -5, 5);
+    const double reach = (1 - s.height_share) / 2;
+    s.cx = uniform(rng, 0.5 - reach / 2, 0.5 + reach / 2);
+    s.cy = uniform(rng, 0.5 - reach / 2, 0.5 + reach / 2);
+    s.blur = uniform(rng, 0.7, 1.4);
+    for (int c = 0; c < 3; ++c) {
+        s.gain[c] = uniform(rng, 0.8, 1.2);
+        s.offset[c] = uniform(rng, -20, 20);
+    }
+    s.gamma = uniform(rng, 0.8, 1.25);
+    s.vignette = uniform(rng, 0.1, 0.3);
+    s.noise = 4;
+    s.jpeg = static_cast<int>(uniform(rng, 70, 90));
+}
+
+template <int Tenths>
+void yaw(tools::CameraShot& s, std::mt19937& rng) {
+    mild(s, rng);
+    s.height_share = 0.6;
+    s.yaw = Tenths / 10.0 * (rng() % 2 ? 1 : -1);
+}
+
+template <int Tenths>
+void pitch(tools::CameraShot& s, std::mt19937& rng) {
+    mild(s, rng);
+    s.height_share = 0.6;
+    s.pitch = Tenths / 10.0 * (rng() % 2 ? 1 : -1);
+}
+
+template <int Hundredths>
+void crosstalk(tools::CameraShot& s, std::mt19937& rng) {
+    mild(s, rng);
+    s.crosstalk = Hundredths / 100.0;
+}
+
+template <int Hundredths>
+void saturation(tools::CameraShot& s, std::mt19937& rng) {
+    mild(s, rng);
+    s.saturation = Hundredths / 100.0;
+}
+
+const Scene kScenes[] = {
+    {"mild", mild},
+    {"camera", camera},
+    {"crosstalk 0.15", crosstalk<15>},
+    {"crosstalk 0.22", crosstalk<22>},
+    {"crosstalk 0.30", crosstalk<30>},
+    {"saturation 0.45", saturation<45>},
+    {"saturation 0.35", saturation<35>},
+    {"yaw 14", yaw<140>},
+    {"yaw 20", yaw<200>},
+    {"yaw 30", yaw<300>},
+    {"yaw 40", yaw<400>},
+    {"pitch 20", pitch<200>},
+    {"pitch 35", pitch<350>},
+    {"pitch 40", pitch<400>},
+    {"screen 1920x1080", nullptr, 1920, 1080},
+    {"screen 2560x1440", nullptr, 2560, 1440},
+};
+
+int scenes(int frames, bool squash) {
+    std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
+    std::printf("scene             mode  frames  packets  not found  wrong  B/frame got  ms median  ms max\n");
+    int scene_index = 0;
+    for (const auto& scene : kScenes) {
+        ++scene_index;
+        for (int m = 0; m < 4; ++m) {
+            Transmitter tx = started(kModes[m], 200000, 1);
+            std::mt19937 rng(static_cast<uint32_t>(977 * scene_index + m));
+            int decoded = 0, wrong = 0, packets = 0, sent_packets = 0, lost = 0;
+            std::vector<double> ms;
+            for (int f = 0; f < frames; ++f, tx.next_frame()) {
+                const auto raster = tools::raster_of(tx);
+                tools::Image pic;
+                if (scene.draw) {
+                    tools::CameraShot shot;
+                    scene.draw(shot, rng);
+                    pic = tools::camera_shot(raster, shot, rng);
+                } else {
+                    pic = tools::screen_shot(raster, scene.desk_w, scene.desk_h, 448, rng);
+                }
+                if (squash) pic = tools::squash_512(pic);
+                std::set<uint64_t> sent;
+                const auto sp = tx.current_packets();
+                for (size_t off = 0; off < sp.size(); off += kPacketSize)
+                    sent.insert(digest(sp.data() + off));
+                sent_packets += static_cast<int>(sent.size());
+                ScanInfo info;
+                const auto t0 = std::chrono::steady_clock::now();
+                const int n = scan_frame(pic.px.data(), pic.w, pic.h, 0, out, &info);
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count());
+                decoded += n > 0;
+                lost += !info.found;
+                for (int off = 0; off < n; off += static_cast<int>(kPacketSize)) {
+                    ++packets;
+                    wrong += sent.count(digest(out.data() + off)) == 0;
+                }
+            }
+            std::sort(ms.begin(), ms.end());
+            std::printf("%-17s %-4s  %5.1f%%  %6.1f%%  %8.1f%%  %5d  %11.0f  %9.2f  %6.2f\n",
+                        scene.name, kModeNames[m], 100.0 * decoded / frames,
+                        100.0 * packets / sent_packets, 100.0 * lost / frames, wrong,
+                        128.0 * packets / frames, ms[ms.size() / 2], ms.back());
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "scenes") {
+        bool squash = false;
+        int frames = 40;
+        for (int i = 2; i < argc; ++i) {
+            if (std::string(argv[i]) == "--squash")
+                squash = true;
+            else
+                frames = std::atoi(argv[i]);
+        }
+        return scenes(frames, squash);
+    }
     const int frames = argc > 1 ? std::atoi(argv[1]) : 200;
     const int trials = argc > 2 ? std::atoi(argv[2]) : 5;
     std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);

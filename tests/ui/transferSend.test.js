@@ -67,15 +67,18 @@ test('the payload file carries the reply as compact JSON under a time-stamped na
 });
 
 describe('recording', () => {
+  // One pass at the mode's real rate: bytes per frame x frames per second.
   test.each([
-    ['no data', 0, 'bu', 10],
-    ['7,000 bytes in BU', 7000, 'bu', 10],
-    ['7,000 bytes in 4C', 7000, '4c', 10],
-    ['60,000 bytes in BU: ceil(1.2 x 10) + 5', 60000, 'bu', 17],
-    ['60,000 bytes in 4C: ceil(1.2 x 6) + 5', 60000, '4C', 13],
-    ['200,000 bytes in B: ceil(1.2 x 34) + 5', 200000, 'b', 46],
-  ])('target for %s', (_name, length, mode, seconds) => {
-    expect(recordingTargetSeconds(length, mode)).toBe(seconds);
+    ['no data', 0, 'bu', 12, 10],
+    ['7,000 bytes in BU at 12 fps (6,144 B/s): ceil(1.2 x 2) + 5', 7000, 'bu', 12, 10],
+    ['7,000 bytes in 4C at 12 fps (1,536 B/s): ceil(1.2 x 5) + 5', 7000, '4c', 12, 11],
+    ['60,000 bytes in BU at 12 fps: ceil(1.2 x 10) + 5', 60000, 'bu', 12, 17],
+    ['60,000 bytes in 4C at 12 fps: ceil(1.2 x 40) + 5', 60000, '4C', 12, 53],
+    ['60,000 bytes in 4C at 6 fps (768 B/s): ceil(1.2 x 79) + 5', 60000, '4c', 6, 100],
+    ['200,000 bytes in BM at 12 fps (4,608 B/s): ceil(1.2 x 44) + 5', 200000, 'bm', 12, 58],
+    ['an unknown mode counts as B (6,144 B/s): ceil(1.2 x 33) + 5', 200000, 'x', 12, 45],
+  ])('target for %s', (_name, length, mode, fps, seconds) => {
+    expect(recordingTargetSeconds(length, mode, fps)).toBe(seconds);
   });
 
   test.each([

@@ -67,6 +67,11 @@ const engine = {
   frameListeners: new Set(),
   webglContext: null,
   lastFrameTime: 0,
+  // The due time of the next frame, the last animation frame's time and the display's
+  // measured refresh interval (frameDue).
+  nextFrameTime: 0,
+  lastTickTime: 0,
+  refreshMs: 1000 / 60,
   framesPerSecond: initialFps,
   frameIntervalMs: 1000 / initialFps,
   densityMode: storedValue(DENSITY_KEY) || DEFAULT_DENSITY,
@@ -106,6 +111,7 @@ export function setFramesPerSecond(fps) {
   const value = parseFramesPerSecond(String(fps));
   engine.framesPerSecond = value;
   engine.frameIntervalMs = 1000 / value;
+  engine.nextFrameTime = 0;
   storeValue(FPS_KEY, String(value));
 }
 
@@ -154,14 +160,31 @@ export function configureDensityMode(mode) {
   window.dispatchEvent(new CustomEvent(ASPECT_RATIO_EVENT, { detail: { ratio: densityAspectRatio(mode) } }));
 }
 
+// Whether the animation frame at `time` shows the next barcode frame. Frames fall due every
+// `frameIntervalMs` on a clock of their own, and each is shown at the display refresh
+// nearest its due time, so the rate is the chosen one on any display instead of snapping
+// to a whole number of refreshes. A loop that fell behind (a hidden window) starts afresh.
+export function frameDue(state, time) {
+  const refresh = state.refreshMs ?? 1000 / 60;
+  if (state.lastTickTime) {
+    const delta = time - state.lastTickTime;
+    if (delta > 0 && delta < 100) state.refreshMs = refresh + (delta - refresh) / 8;
+  }
+  state.lastTickTime = time;
+  if (state.nextFrameTime && time < state.nextFrameTime - (state.refreshMs ?? refresh) / 2) return false;
+  const interval = state.frameIntervalMs;
+  state.nextFrameTime = state.nextFrameTime && time - state.nextFrameTime < interval ? state.nextFrameTime + interval : time + interval;
+  state.lastFrameTime = time;
+  return true;
+}
+
 function tick(time) {
   const module = engineModule();
   if (engine.frameListeners.size === 0 || !engine.engineReady || !module) {
     engine.loopRunning = false;
     return;
   }
-  if (time - engine.lastFrameTime >= engine.frameIntervalMs) {
-    engine.lastFrameTime = time;
+  if (frameDue(engine, time)) {
     const canvas = getEngineCanvas();
     try {
       if (module.canvas !== canvas) module.canvas = canvas;

@@ -78,10 +78,16 @@ export function payloadFile(reply, now = Date.now()) {
   return { name: `vault-${now}.korvane`, type: 'text/plain', bytes: new TextEncoder().encode(JSON.stringify(reply)) };
 }
 
-// Seconds after which a recording holds enough frames for a receiver to finish.
-export function recordingTargetSeconds(payloadLength, densityMode) {
+// Payload bytes one barcode frame carries in each density mode (packets per frame times
+// the codec's 128-byte block).
+export const FRAME_PAYLOAD_BYTES = { b: 512, bm: 384, bu: 512, '4c': 128 };
+
+// Seconds after which a recording holds enough frames for a receiver to finish: the time
+// one pass of the payload takes at the mode's real rate, with a fifth more and 5 s to spare.
+export function recordingTargetSeconds(payloadLength, densityMode, framesPerSecond = 12) {
   if (!payloadLength) return 10;
-  const perSecond = String(densityMode).toLowerCase() === '4c' ? 10000 : 6000;
+  const frameBytes = FRAME_PAYLOAD_BYTES[String(densityMode).toLowerCase()] ?? FRAME_PAYLOAD_BYTES.b;
+  const perSecond = frameBytes * (framesPerSecond > 0 ? framesPerSecond : 12);
   return Math.max(10, Math.ceil(1.2 * Math.ceil(payloadLength / perSecond)) + 5);
 }
 

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { currentFramesPerSecond } from '../../lib/cimbar.js';
 import { encodeGif } from '../../lib/gif.js';
 import {
   GIF_FRAME_DELAY_MS,
@@ -39,7 +40,7 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
   const [seconds, setSeconds] = useState(0);
   const [gifPercent, setGifPercent] = useState(0);
   const session = useRef(null);
-  const target = recordingTargetSeconds(payloadLength, densityMode);
+  const target = recordingTargetSeconds(payloadLength, densityMode, currentFramesPerSecond());
 
   const finishWith = useCallback(async (work) => {
     try {
