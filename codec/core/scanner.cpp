@@ -32,6 +32,8 @@ constexpr double kMinContrast = 18.0;
 // taken as an erasure.
 constexpr double kErasureMargin = 0.14;
 constexpr int kMaxFinders = 8;
+// A reading this far from its threshold (as a share of the span) is clear.
+constexpr double kClearMargin = 0.25;
 // The smallest symbol worth reading has cells of about two pixels; shorter runs are noise.
 constexpr int kMinFinderPixels = 12;
 constexpr int kMinAlignPixels = 8;
@@ -74,6 +76,41 @@ double median_of(std::array<double, 8>& v, int n) {
     return (v[static_cast<size_t>((n - 1) / 2)] + v[static_cast<size_t>(n / 2)]) / 2;
 }
 
+// Inverts the n x n matrix `a` (row-major, n <= 4) by Gauss-Jordan elimination with partial
+// pivoting; false when it is singular or nearly so.
+bool invert(const std::array<double, 16>& a, int n, std::array<double, 16>& out) {
+    std::array<double, 32> w{};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            w[static_cast<size_t>(i * 2 * n + j)] = a[static_cast<size_t>(i * n + j)];
+            w[static_cast<size_t>(i * 2 * n + n + j)] = i == j ? 1 : 0;
+        }
+    for (int c = 0; c < n; ++c) {
+        int pivot = c;
+        for (int i = c + 1; i < n; ++i)
+            if (std::fabs(w[static_cast<size_t>(i * 2 * n + c)]) >
+                std::fabs(w[static_cast<size_t>(pivot * 2 * n + c)]))
+                pivot = i;
+        if (std::fabs(w[static_cast<size_t>(pivot * 2 * n + c)]) < 1e-9) return false;
+        if (pivot != c)
+            for (int j = 0; j < 2 * n; ++j)
+                std::swap(w[static_cast<size_t>(c * 2 * n + j)], w[static_cast<size_t>(pivot * 2 * n + j)]);
+        const double p = w[static_cast<size_t>(c * 2 * n + c)];
+        for (int j = 0; j < 2 * n; ++j) w[static_cast<size_t>(c * 2 * n + j)] /= p;
+        for (int i = 0; i < n; ++i) {
+            if (i == c) continue;
+            const double f = w[static_cast<size_t>(i * 2 * n + c)];
+            if (f == 0) continue;
+            for (int j = 0; j < 2 * n; ++j)
+                w[static_cast<size_t>(i * 2 * n + j)] -= f * w[static_cast<size_t>(c * 2 * n + j)];
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            out[static_cast<size_t>(i * n + j)] = w[static_cast<size_t>(i * 2 * n + n + j)];
+    return true;
+}
+
 class Scanner {
   public:
     Scanner(const uint8_t* rgba, int w, int h) : px_(rgba), w_(w), h_(h) {}
@@ -101,6 +138,8 @@ class Scanner {
     static bool channel_on(const Layout& l, uint8_t ch, int k);
     // Samples every cell and fills the levels, readings and decisions below.
     void read_cells(const Homography& hmg, const Layout& l);
+    // Reads every cell's levels through the inverse of the colour map fitted at the pilots.
+    void correct_colours(const Layout& l);
     float expected(const Layout& l, int col, int row, int k) const;
     void neighbour_means(const Layout& l, int col, int row, int k, float& mx, float& my) const;
     // Moves each node of the correction mesh to where the cells around its pilot best match
@@ -116,6 +155,8 @@ class Scanner {
     // Moves `centre` to where the alignment mark (and its separator) best matches, for
     // cell vectors ex, ey, searching about three cells around it.
     Point refine_alignment(Point centre, Point ex, Point ey) const;
+    // How well an alignment mark with cell vectors ex, ey fits at `centre`.
+    double alignment_score(Point centre, Point ex, Point ey) const;
 
     const uint8_t* px_;
     int w_, h_;
@@ -328,20 +369,24 @@ double Scanner::luminance_smooth(double x, double y) const {
     return (a[0] * (1 - ax) + a[1] * ax) * (1 - ay) + (c[0] * (1 - ax) + c[1] * ax) * ay;
 }
 
+double Scanner::alignment_score(Point centre, Point ex, Point ey) const {
+    // White centre, black ring, white ring, black separator: the mean of the white cells
+    // minus the mean of the black ones.
+    double white = 0, black = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const double v_lum =
+                luminance_smooth(centre.x + dx * ex.x + dy * ey.x, centre.y + dx * ex.y + dy * ey.y);
+            const int ring = std::max(std::abs(dx), std::abs(dy));
+            (ring % 2 == 0 ? white : black) += v_lum;
+        }
+    return white / 17.0 - black / 32.0;
+}
+
 Point Scanner::refine_alignment(Point centre, Point ex, Point ey) const {
-    // White centre, black ring, white ring, black separator: score is the mean of the
-    // white cells minus the mean of the black ones.
     auto score = [&](double a, double b) {
-        double white = 0, black = 0;
-        for (int dy = -3; dy <= 3; ++dy)
-            for (int dx = -3; dx <= 3; ++dx) {
-                const double u = a + dx, v = b + dy;
-                const double v_lum = luminance_smooth(centre.x + u * ex.x + v * ey.x,
-                                                      centre.y + u * ex.y + v * ey.y);
-                const int ring = std::max(std::abs(dx), std::abs(dy));
-                (ring % 2 == 0 ? white : black) += v_lum;
-            }
-        return white / 17.0 - black / 32.0;
+        return alignment_score({centre.x + a * ex.x + b * ey.x, centre.y + a * ex.y + b * ey.y},
+                               ex, ey);
     };
     double best = -1e9, ba = 0, bb = 0;
     for (double b = -3; b <= 3; b += 0.25)
@@ -515,6 +560,7 @@ void Scanner::read_cells(const Homography& hmg, const Layout& l) {
                              : (channel_on(l, known, k) ? 1.0f : 0.0f);
         }
     }
+    correct_colours(l);
     // Blur and chroma subsampling mix each cell with its neighbours. Fit that mixing per
     // channel and axis, t = s + bx (mx - s) + by (my - s), over every cell (decided data
     // cells included), then undo it and decide again.
@@ -556,6 +602,96 @@ void Scanner::read_cells(const Homography& hmg, const Layout& l) {
                 if (round == 1) t_[at] = next_[static_cast<size_t>(cell)];
                 ideal_[at] = next_[static_cast<size_t>(cell)] > 0.5f ? 1.0f : 0.0f;
             }
+        }
+    }
+}
+
+void Scanner::correct_colours(const Layout& l) {
+    // Crosstalk between the camera's colour filters and lost saturation move every colour
+    // towards the others, in a way the per-channel levels cannot undo: a cyan cell reads
+    // half red. Over the pilots, whose colours are known, fit the readings as an affine
+    // map of the colour shown, t = A x + b (least squares), and read every cell through
+    // its inverse, x = A^-1 (t - b).
+    const int channels = l.bits_per_cell == 3 ? 3 : 2;
+    const int z_len = channels + 1;
+    std::array<double, 16> m{};  // normal matrix, z_len x z_len
+    std::array<std::array<double, 4>, 3> r{};
+    int used = 0;
+    for (const auto& pilot : l.pilots) {
+        if (weak_span_[static_cast<size_t>(pilot.cell)]) continue;
+        const uint8_t ch = colour_channels(l.bits_per_cell, pilot.colour);
+        std::array<double, 4> z{};
+        for (int j = 0; j < channels; ++j) z[static_cast<size_t>(j)] = channel_on(l, ch, j) ? 1 : 0;
+        z[static_cast<size_t>(channels)] = 1;
+        for (int a = 0; a < z_len; ++a) {
+            for (int b = 0; b < z_len; ++b)
+                m[static_cast<size_t>(a * z_len + b)] += z[static_cast<size_t>(a)] * z[static_cast<size_t>(b)];
+            for (int k = 0; k < channels; ++k)
+                r[static_cast<size_t>(k)][static_cast<size_t>(a)] +=
+                    z[static_cast<size_t>(a)] * t_[static_cast<size_t>(pilot.cell) * 3 + static_cast<size_t>(k)];
+        }
+        ++used;
+    }
+    if (used < 3 * z_len) return;
+    std::array<double, 16> inv{};
+    if (!invert(m, z_len, inv)) return;
+    // Row k of [A | b] is inv * r[k].
+    std::array<double, 16> a_mat{};
+    std::array<double, 3> offset{};
+    for (int k = 0; k < channels; ++k)
+        for (int j = 0; j < z_len; ++j) {
+            double v = 0;
+            for (int q = 0; q < z_len; ++q)
+                v += inv[static_cast<size_t>(j * z_len + q)] * r[static_cast<size_t>(k)][static_cast<size_t>(q)];
+            if (j < channels)
+                a_mat[static_cast<size_t>(k * channels + j)] = v;
+            else
+                offset[static_cast<size_t>(k)] = v;
+        }
+    std::array<double, 16> a_inv{};
+    if (!invert(a_mat, channels, a_inv)) return;
+    // A map that shrinks some colour difference below a fifth of its span cannot be read
+    // through, however it is inverted.
+    for (int k = 0; k < channels; ++k)
+        if (a_mat[static_cast<size_t>(k * channels + k)] < 0.2) return;
+    // Where the levels alone already read as many pilots clearly (a quarter of the span
+    // from the threshold), the map is left out: fitted
+    // to pilots that blur or a bowed lens smeared, it would only add noise.
+    auto corrected = [&](size_t at, int k) {
+        double v = 0;
+        for (int j = 0; j < channels; ++j)
+            v += a_inv[static_cast<size_t>(k * channels + j)] *
+                 (t_[at + static_cast<size_t>(j)] - offset[static_cast<size_t>(j)]);
+        return v;
+    };
+    int raw_right = 0, model_right = 0;
+    for (const auto& pilot : l.pilots) {
+        const uint8_t ch = colour_channels(l.bits_per_cell, pilot.colour);
+        const size_t at = static_cast<size_t>(pilot.cell) * 3;
+        bool raw = true, model = true;
+        for (int k = 0; k < channels; ++k) {
+            const bool on = channel_on(l, ch, k);
+            const double seen = t_[at + static_cast<size_t>(k)], fixed = corrected(at, k);
+            raw = raw && (on ? seen > 0.5 + kClearMargin : seen < 0.5 - kClearMargin);
+            model = model && (on ? fixed > 0.5 + kClearMargin : fixed < 0.5 - kClearMargin);
+        }
+        raw_right += raw;
+        model_right += model;
+    }
+    if (model_right <= raw_right) return;
+    const int cells = l.cols * l.rows;
+    for (int cell = 0; cell < cells; ++cell) {
+        const size_t at = static_cast<size_t>(cell) * 3;
+        std::array<double, 3> d{};
+        for (int k = 0; k < channels; ++k)
+            d[static_cast<size_t>(k)] = t_[at + static_cast<size_t>(k)] - offset[static_cast<size_t>(k)];
+        for (int k = 0; k < channels; ++k) {
+            double v = 0;
+            for (int j = 0; j < channels; ++j)
+                v += a_inv[static_cast<size_t>(k * channels + j)] * d[static_cast<size_t>(j)];
+            t_[at + static_cast<size_t>(k)] = static_cast<float>(v);
+            if (l.kind[static_cast<size_t>(cell)] == CellKind::kData)
+                ideal_[at + static_cast<size_t>(k)] = v > 0.5 ? 1.0f : 0.0f;
         }
     }
 }
@@ -850,19 +986,24 @@ bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mo
                           std::span<uint8_t> out, int& written, ScanInfo* info) {
     const Point ptl{tl.x, tl.y}, ptr{tr.x, tr.y}, pbl{bl.x, bl.y};
     const Point predicted{tr.x + bl.x - tl.x, tr.y + bl.y - tl.y};
-    Point pal = predicted;
-    // The alignment mark nearest to the parallelogram's fourth corner, if close enough.
+    // Where the alignment mark may be: perspective moves it well off the parallelogram's
+    // fourth corner (a fifth of the symbol's span at 40 degrees), and data cells nearby
+    // can look like marks, so every mark found near there is a candidate and the one that
+    // fits the mark's pattern best wins. A mark seen small and sheared can pass as a
+    // finder, so unused finders count too.
     const double span = std::hypot(tr.x - tl.x, tr.y - tl.y) + std::hypot(bl.x - tl.x, bl.y - tl.y);
-    double best = 0.12 * span;
     const double ux = (tl.ux + tr.ux + bl.ux) / 3, uy = (tl.uy + tr.uy + bl.uy) / 3;
-    for (const auto& a : aligns_) {
-        if (a.ux < 0.5 * ux || a.ux > 2 * ux || a.uy < 0.5 * uy || a.uy > 2 * uy) continue;
-        const double d = std::hypot(a.x - predicted.x, a.y - predicted.y);
-        if (d < best) {
-            best = d;
-            pal = {a.x, a.y};
-        }
-    }
+    std::array<Point, 16> candidates;
+    int nc = 0;
+    candidates[static_cast<size_t>(nc++)] = predicted;
+    auto consider = [&](const Mark& a) {
+        if (nc >= static_cast<int>(candidates.size()) || &a == &tl || &a == &tr || &a == &bl) return;
+        if (a.ux < 0.4 * ux || a.ux > 2 * ux || a.uy < 0.4 * uy || a.uy > 2 * uy) return;
+        if (std::hypot(a.x - predicted.x, a.y - predicted.y) > 0.25 * span) return;
+        candidates[static_cast<size_t>(nc++)] = {a.x, a.y};
+    };
+    for (const auto& a : aligns_) consider(a);
+    for (const auto& a : finders_) consider(a);
     std::array<Mode, kModeCount> order = {Mode::kBU, Mode::kB, Mode::kBM, Mode::k4C};
     if (mode_hint != 0) {
         const Mode first = mode_from_number(mode_hint);
@@ -871,6 +1012,18 @@ bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mo
     for (Mode mode : order) {
         const Layout& l = layout(mode);
         const double c0 = 3.5, c1 = l.cols - 3.5, r1 = l.rows - 3.5;
+        Point pal = predicted;
+        double best = -1e9;
+        for (int c = 0; c < nc; ++c) {
+            const Point& p = candidates[static_cast<size_t>(c)];
+            const Point ex{(p.x - pbl.x) / (l.cols - 7), (p.y - pbl.y) / (l.cols - 7)};
+            const Point ey{(p.x - ptr.x) / (l.rows - 7), (p.y - ptr.y) / (l.rows - 7)};
+            const double score = alignment_score(p, ex, ey);
+            if (score > best) {
+                best = score;
+                pal = p;
+            }
+        }
         const auto hmg = Homography::from_points(
             {Point{c0, c0}, Point{c1, c0}, Point{c0, r1}, Point{c1, r1}}, {ptl, ptr, pbl, pal});
         if (!hmg) continue;

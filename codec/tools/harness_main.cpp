@@ -4,7 +4,7 @@
 //   codec_harness [frames per row] [transfer trials]
 // With "scenes" first it instead shows the camera and screen scenes at the captured
 // picture's own size (or squashed to 512 x 512 as the old page did, with --squash):
-//   codec_harness scenes [frames per row] [--squash]
+//   codec_harness scenes [frames per row] [--squash] [--only NAME-PART]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -145,12 +145,13 @@ const Scene kScenes[] = {
     {"screen 2560x1440", nullptr, 2560, 1440},
 };
 
-int scenes(int frames, bool squash) {
+int scenes(int frames, bool squash, const std::string& only) {
     std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
     std::printf("scene             mode  frames  packets  not found  wrong  B/frame got  ms median  ms max\n");
     int scene_index = 0;
     for (const auto& scene : kScenes) {
         ++scene_index;
+        if (!only.empty() && std::string(scene.name).find(only) == std::string::npos) continue;
         for (int m = 0; m < 4; ++m) {
             Transmitter tx = started(kModes[m], 200000, 1);
             std::mt19937 rng(static_cast<uint32_t>(977 * scene_index + m));
@@ -202,13 +203,16 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "scenes") {
         bool squash = false;
         int frames = 40;
+        std::string only;
         for (int i = 2; i < argc; ++i) {
             if (std::string(argv[i]) == "--squash")
                 squash = true;
+            else if (std::string(argv[i]) == "--only" && i + 1 < argc)
+                only = argv[++i];
             else
                 frames = std::atoi(argv[i]);
         }
-        return scenes(frames, squash);
+        return scenes(frames, squash, only);
     }
     const int frames = argc > 1 ? std::atoi(argv[1]) : 200;
     const int trials = argc > 2 ? std::atoi(argv[2]) : 5;

@@ -113,6 +113,52 @@ TEST(Harness, ProfileAndModeTableDecodesItsShareWithZeroWrongPackets) {
     }
 }
 
+// Camera shots at 1280 x 720, read at that size, past the cliffs the decoder used to fall
+// off: colours pulled together by crosstalk or lost saturation, and strong perspective.
+TEST(Harness, CameraShotsPastTheColourAndPerspectiveCliffsDecode) {
+    struct Shot {
+        const char* name;
+        double crosstalk, saturation, yaw, pitch;
+    };
+    // Before the colour map, crosstalk 0.30 read 7 % of B's packets; before the alignment
+    // candidates were scored, 30 degrees of yaw lost half of B's frames and 40 all of BU's.
+    const Shot shots[] = {
+        {"crosstalk 0.30", 0.30, 1, 2, -2},   {"saturation 0.35", 0, 0.35, -2, 2},
+        {"yaw 30", 0, 1, 30, 0},              {"yaw -40", 0, 1, -40, 0},
+        {"pitch 35", 0, 1, 0, 35},            {"yaw 25 pitch -25", 0, 1, 25, -25},
+    };
+    constexpr int kShotsPerRow = 4;
+    std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
+    for (const auto& shot : shots) {
+        for (int mode : {68, 67, 66, 4}) {
+            SCOPED_TRACE(std::string(shot.name) + " mode " + std::to_string(mode));
+            Transmitter tx = started(mode, 40000, 4);
+            std::mt19937 rng(static_cast<uint32_t>(mode));
+            int sent = 0, got = 0, wrong = 0;
+            for (int f = 0; f < kShotsPerRow; ++f, tx.next_frame()) {
+                tools::CameraShot s;
+                s.height_share = 0.6;
+                s.crosstalk = shot.crosstalk;
+                s.saturation = shot.saturation;
+                s.yaw = shot.yaw;
+                s.pitch = shot.pitch;
+                s.roll = 2.0 * f - 4;
+                s.noise = 2;
+                s.jpeg = 90;
+                const auto pic = tools::camera_shot(tools::raster_of(tx), s, rng);
+                const int n = scan_frame(pic.px.data(), pic.w, pic.h, 0, out);
+                ASSERT_GE(n, 0);
+                sent += layout(mode_from_number(mode)).packets;
+                got += n / static_cast<int>(kPacketSize);
+                wrong += wrong_packets(std::span<const uint8_t>(out.data(), static_cast<size_t>(n)),
+                                       packets_of(tx));
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GE(got, static_cast<int>(std::ceil(0.9 * sent))) << got << " of " << sent;
+        }
+    }
+}
+
 TEST(Harness, BlendedAndTornFramesNeverYieldAWrongPacket) {
     std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
     const int modes[] = {68, 67, 66, 4};
