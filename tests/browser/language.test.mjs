@@ -6,7 +6,7 @@ import { setUpThroughPage } from './harness/screens.mjs';
 const PASSWORD = 'languages';
 let carriedStorage;
 
-const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings'];
+const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings', 'add_password', 'load_passwords'];
 const world = await startWorld({ needs: NEEDS });
 after(async () => {
   await world.close();
@@ -74,4 +74,44 @@ test('narrow windows get the bottom navigation, wider ones the header', { skip: 
     }
     await context.close();
   }
+});
+
+test('in a narrow window nothing hides under the bottom bar and the controls keep their shapes', { skip: world.skip }, async () => {
+  const masterPassword = PASSWORD;
+  if (!(await world.bridge.invoke('check_setup_status')).isInitialized) await world.bridge.invoke('setup_master_password', { password: PASSWORD });
+  await world.bridge.invoke('verify_master_password', { password: PASSWORD });
+  for (const website of ['narrow-a.example', 'narrow-b.example']) {
+    await world.bridge.invoke('add_password', { password: { website, username: 'u', password: 'p', type: 'password' }, masterPassword });
+  }
+  const { page, context, problems } = await openPage(world.browser, world.bridge, { viewport: { width: 390, height: 800 }, locale: 'en-US' });
+  await page.getByLabel('Master Password', { exact: true }).fill(PASSWORD);
+  await page.getByRole('button', { name: 'Unlock Vault' }).click();
+  const bar = page.locator('nav.bottom-nav');
+  await bar.waitFor();
+  const barTop = (await bar.boundingBox()).y;
+  const toTheEnd = () => page.evaluate(() => document.querySelectorAll('.overflow-y-auto').forEach((el) => (el.scrollTop = el.scrollHeight)));
+  const box = async (locator) => locator.boundingBox();
+
+  await page.getByRole('article').last().waitFor();
+  await toTheEnd();
+  assert.ok((await box(page.getByRole('article').last())).y + (await box(page.getByRole('article').last())).height <= barTop, 'the last card clears the bar');
+
+  await bar.getByRole('button').nth(3).click();
+  const charset = page.getByLabel('Custom Charset');
+  await charset.waitFor();
+  await toTheEnd();
+  const field = await box(charset);
+  assert.ok(field.y + field.height <= barTop, `"Custom Charset" clears the bar (${field.y + field.height} > ${barTop})`);
+  for (const control of await page.getByRole('switch').all()) {
+    const { width, height } = await box(control);
+    assert.ok(width > height + 8 && height <= 28, `a switch stays a pill (${width} × ${height})`);
+  }
+
+  await bar.getByRole('button').nth(2).click();
+  const checkbox = page.getByRole('checkbox').first();
+  await checkbox.waitFor();
+  const { width, height } = await box(checkbox);
+  assert.ok(width <= 24 && height <= 24, `a list check box stays a check box (${width} × ${height})`);
+  assert.deepEqual(problems, []);
+  await context.close();
 });

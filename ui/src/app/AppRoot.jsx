@@ -184,7 +184,7 @@ export function AppRoot() {
     <div className="h-screen overflow-hidden bg-gradient-to-br from-blue-50 via-white to-indigo-50">
       <div className="flex h-full flex-col">
         {!isMobile && <DesktopHeader onLogout={lock} currentView={screen} onViewChange={setScreen} />}
-        <div className="min-h-0 flex-1 overflow-y-auto">
+        <div className="clear-of-bottom-nav min-h-0 flex-1 overflow-y-auto">
           <ErrorBoundary key={screen}>
             {screen === 'dashboard' && (
               <Dashboard

@@ -59,7 +59,7 @@ export function Dashboard({ onAddPassword, onImportPasswords, onExportPasswords,
   ];
 
   return (
-    <section className={isMobile ? 'p-3 pb-24' : 'h-full p-8'} aria-label={t('header.dashboard')}>
+    <section className={isMobile ? 'p-3' : 'h-full p-8'} aria-label={t('header.dashboard')}>
       <FeatureGrid className="lg:h-full lg:min-h-[36rem] lg:auto-rows-auto lg:grid-rows-3">
         {cards.map(({ card, Icon, texts, onClick, background, ctaClassName }) => (
           <FeatureCard

@@ -57,7 +57,7 @@ export function SettingsPage({ settings: given, onSettingsUpdate, onLogout }) {
   return (
     <section
       aria-label={t('settings.title')}
-      className={joinClasses('mx-auto flex h-full max-w-6xl', isMobile ? 'flex-col gap-3 p-3 pb-24' : 'flex-row gap-6 p-6')}
+      className={joinClasses('mx-auto flex max-w-6xl', isMobile ? 'min-h-full flex-col gap-3 p-3' : 'h-full flex-row gap-6 p-6')}
     >
       <nav
         aria-label={t('settings.categoryTitle')}
