@@ -160,7 +160,7 @@ describe('locking', () => {
     const api = fakeApi({ getSettings: vi.fn(async () => ({ success: true, settings: { autoLock: { ...AUTO_LOCK, ...switches }, ui: {} } })) });
     await logIn();
     act_();
-    await settle();
+    await act(async () => vi.advanceTimersByTimeAsync(300));
     expect(screen.queryByRole('heading', { name: 'Welcome Back' }) !== null).toBe(locks);
     expect(api.logout).toHaveBeenCalledTimes(locks ? 1 : 0);
   });

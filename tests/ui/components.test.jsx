@@ -176,6 +176,24 @@ describe('useWindowLock', () => {
     expect(onLock).toHaveBeenCalledTimes(locks);
   });
 
+  test('a page hidden only for a moment, as when it unloads, is not locked', () => {
+    vi.useFakeTimers();
+    const onLock = vi.fn();
+    let state = 'hidden';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
+    const hook = renderHook(() => useWindowLock({ active: true, onMinimize: true, onBlur: false, onLock }));
+    document.dispatchEvent(new Event('visibilitychange'));
+    vi.advanceTimersByTime(100);
+    state = 'visible';
+    vi.advanceTimersByTime(1000);
+    expect(onLock).not.toHaveBeenCalled();
+    state = 'hidden';
+    document.dispatchEvent(new Event('visibilitychange'));
+    hook.unmount();
+    vi.advanceTimersByTime(1000);
+    expect(onLock).not.toHaveBeenCalled();
+  });
+
   test('a locked page is not locked again', () => {
     const onLock = vi.fn();
     renderHook(() => useWindowLock({ active: false, onMinimize: true, onBlur: true, onLock }));

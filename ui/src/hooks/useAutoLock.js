@@ -36,9 +36,13 @@ export function useAutoLock({ active, timeout, onLock }) {
   }, [active, timeout]);
 }
 
-// Locks when the window is minimised (the page turns hidden) or loses the focus, each while
-// its stored switch is on. A blur while one of the page's own native dialogs is open is the
-// dialog taking the focus, not the user leaving, and does not lock.
+// How long the page must stay hidden before that counts as minimised: a page being unloaded
+// turns hidden too, and its timers never fire.
+export const HIDDEN_LOCK_DELAY_MS = 250;
+
+// Locks when the window is minimised (the page turns hidden and stays so) or loses the focus,
+// each while its stored switch is on. A blur while one of the page's own native dialogs is
+// open is the dialog taking the focus, not the user leaving, and does not lock.
 export function useWindowLock({ active, onMinimize, onBlur, onLock, isDialogOpen = dialogOpen }) {
   const onLockRef = useRef(onLock);
   onLockRef.current = onLock;
@@ -47,8 +51,13 @@ export function useWindowLock({ active, onMinimize, onBlur, onLock, isDialogOpen
 
   useEffect(() => {
     if (!active || (!onMinimize && !onBlur)) return undefined;
+    let hiddenTimer = null;
     const onVisibility = () => {
-      if (onMinimize && document.visibilityState === 'hidden') onLockRef.current();
+      if (!onMinimize || document.visibilityState !== 'hidden' || hiddenTimer !== null) return;
+      hiddenTimer = setTimeout(() => {
+        hiddenTimer = null;
+        if (document.visibilityState === 'hidden') onLockRef.current();
+      }, HIDDEN_LOCK_DELAY_MS);
     };
     const onWindowBlur = () => {
       if (onBlur && !isDialogOpenRef.current()) onLockRef.current();
@@ -56,6 +65,7 @@ export function useWindowLock({ active, onMinimize, onBlur, onLock, isDialogOpen
     document.addEventListener('visibilitychange', onVisibility);
     window.addEventListener('blur', onWindowBlur);
     return () => {
+      if (hiddenTimer !== null) clearTimeout(hiddenTimer);
       document.removeEventListener('visibilitychange', onVisibility);
       window.removeEventListener('blur', onWindowBlur);
     };
