@@ -85,11 +85,12 @@ describe('recording', () => {
     ['MP4 with H.264', ['video/mp4;codecs=avc1', 'video/webm'], 'mp4', 'video/mp4;codecs=avc1', 'mp4'],
     ['MP4 chosen, only VP8 recordable', ['video/webm;codecs=vp8', 'video/webm'], 'mp4', 'video/webm;codecs=vp8', 'webm'],
     ['WebM chosen while MP4 works records WebM', ['video/mp4', 'video/webm;codecs=vp9'], 'webm', 'video/webm;codecs=vp9', 'webm'],
+    ['WebM chosen where only MP4 is recordable records MP4 as .mp4', ['video/mp4;codecs=avc1', 'video/mp4'], 'webm', 'video/mp4;codecs=avc1', 'mp4'],
     ['nothing reported', [], 'mp4', 'video/webm', 'webm'],
   ])('%s', (_name, supported, format, mime, extension) => {
     const picked = pickVideoMime(format, (type) => supported.includes(type));
     expect(picked).toBe(mime);
-    expect(videoExtension(format, picked)).toBe(extension);
+    expect(videoExtension(picked)).toBe(extension);
   });
 
   test.each([

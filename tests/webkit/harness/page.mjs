@@ -100,7 +100,7 @@ const step = (scope, s) => {
   }
   if (s.kind === 'placeholder') return all(scope).filter((el) => visible(el) && matches(norm(el.getAttribute('placeholder')), s.text) && el.hasAttribute('placeholder'));
   if (s.kind === 'text') {
-    const hits = all(scope).filter((el) => visible(el) && !['script', 'style'].includes(el.localName) && matches(norm(el.textContent), s.text));
+    const hits = [...(scope.nodeType === 1 ? [scope] : []), ...all(scope)].filter((el) => visible(el) && !['script', 'style'].includes(el.localName) && matches(norm(el.textContent), s.text));
     return hits.filter((el) => !hits.some((o) => o !== el && el.contains(o)));
   }
   if (s.kind === 'has') return scope.matches && step(scope, s.inner).length > 0 ? [scope] : [];
@@ -236,6 +236,16 @@ export class Locator {
   async press(key) {
     const keys = { Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Backspace: '\uE003' };
     await this.page.session.sendKeys(await this.element(), keys[key] ?? key);
+  }
+
+  // Picks the option with `value` of a <select>, as a person's choice would (React reads
+  // the change event).
+  async selectOption(value) {
+    await this.evaluate((el, v) => {
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(el, v);
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+      el.dispatchEvent(new Event('change', { bubbles: true }));
+    }, value);
   }
 
   async check() {

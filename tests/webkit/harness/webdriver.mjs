@@ -107,9 +107,13 @@ export class Session {
   }
 
   // Moves the pointer to the centre of `ref` (a real pointer event: :hover and mouse events).
-  hover(ref) {
-    return this.send('POST', '/actions', {
-      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', duration: 0, origin: ref, x: 0, y: 0 }] }],
+  async hover(ref) {
+    const { x, y } = await this.execute(
+      `const [el] = arguments; el.scrollIntoView({ block: 'center', inline: 'center' }); const r = el.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
+      [ref],
+    );
+    await this.send('POST', '/actions', {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', x, y }] }],
     });
   }
 

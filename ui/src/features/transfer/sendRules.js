@@ -91,15 +91,17 @@ export function recordingTargetSeconds(payloadLength, densityMode, framesPerSeco
   return Math.max(10, Math.ceil(1.2 * Math.ceil(payloadLength / perSecond)) + 5);
 }
 
-// The first video type the recorder supports, else plain WebM. A WebM recording never
-// takes an MP4 type, so the file always holds what its name says.
+// The first video type the recorder supports, else plain WebM. WebM is tried first when
+// it was chosen; a recorder without WebM (WebKit records only MP4) records MP4 instead. The
+// extension follows the container, so the file always holds what its name says.
 export function pickVideoMime(formatId, isTypeSupported) {
-  const candidates = formatId === 'webm' ? VIDEO_MIME_TYPES.filter((type) => type.startsWith('video/webm')) : VIDEO_MIME_TYPES;
+  const webm = VIDEO_MIME_TYPES.filter((type) => type.startsWith('video/webm'));
+  const candidates = formatId === 'webm' ? [...webm, ...VIDEO_MIME_TYPES.filter((type) => !webm.includes(type))] : VIDEO_MIME_TYPES;
   return candidates.find((type) => isTypeSupported(type)) ?? 'video/webm';
 }
 
-export function videoExtension(formatId, mime) {
-  return formatId === 'mp4' && mime.includes('mp4') ? 'mp4' : 'webm';
+export function videoExtension(mime) {
+  return mime.includes('mp4') ? 'mp4' : 'webm';
 }
 
 // The save dialog's filter and default name of a recording.

@@ -55,7 +55,7 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
   const startVideo = useCallback(
     (canvas) => {
       const mime = pickVideoMime(format, (type) => window.MediaRecorder.isTypeSupported(type));
-      const extension = videoExtension(format, mime);
+      const extension = videoExtension(mime);
       const stream = canvas.captureStream(VIDEO_CAPTURE_FPS);
       const recorder = new window.MediaRecorder(stream, { mimeType: mime });
       const chunks = [];
