@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "korvane/fw/plugins.h"
 #include "temp_folder.h"
@@ -184,6 +187,36 @@ TEST_F(PluginHostTest, OpensOnlyCheckedLinks) {
         call_now("plugin:shell|open", {}),
         R"({"ok":false,"error":"invalid args `url` for command `plugin:shell|open`: command plugin:shell|open missing required key url"})");
     EXPECT_EQ(launcher_->opened(), std::vector<std::string>{"https://example.com/help"});
+}
+
+TEST_F(PluginHostTest, ReceivedMessagesAreParsedAndRoutedOnAWorker) {
+    const auto receiver = std::this_thread::get_id();
+    std::promise<std::thread::id> routed_on;
+    const InvokeHandler handler = [&](Call& c) {
+        routed_on.set_value(std::this_thread::get_id());
+        c.reply.send(nlohmann::json(c.args["n"]));
+        return true;
+    };
+    const auto receive = [&](std::string text) {
+        auto promise = std::make_shared<std::promise<std::string>>();
+        auto future = promise->get_future();
+        auto owner = std::make_shared<const std::string>(std::move(text));
+        receive_message({*owner, owner}, ReplyChannel([promise](std::string t) {
+                            promise->set_value(std::move(t));
+                        }),
+                        app_, host_, handler);
+        return future;
+    };
+
+    EXPECT_EQ(receive(R"({"cmd":"count","args":{"n":7}})").get(), R"({"ok":true,"value":7})");
+    EXPECT_NE(routed_on.get_future().get(), receiver);
+    EXPECT_EQ(receive("[]").get(),
+              error_text("invalid IPC message: invalid type: sequence, expected a map"));
+
+    // Refused on its size alone, before receive_message returns.
+    auto oversized = receive(std::string(kMaxIpcMessageBytes + 1, ' '));
+    ASSERT_EQ(oversized.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(oversized.get(), error_text("invalid IPC message: message too large"));
 }
 
 }  // namespace

@@ -405,17 +405,15 @@ private:
             channel.send(Error(ipc_not_a_string_text()));
             return TRUE;
         }
+        // The one copy the main thread makes: the web view hands the text over only here.
+        // Everything after it, parsing included, runs on a worker.
         GBytes* bytes = jsc_value_to_string_as_bytes(value);
         gsize length = 0;
         const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-        auto message = parse_ipc_message(std::string_view(text ? text : "", length));
-        g_bytes_unref(bytes);
-        if (!message) {
-            channel.send(std::move(message).error());
-            return TRUE;
-        }
-        route_message(std::move(*message), std::move(channel), AppHandle(self->context_),
-                      *self->plugins_, self->handler_);
+        MessageBytes message{std::string_view(text ? text : "", text ? length : 0),
+                             std::shared_ptr<const void>(bytes, g_bytes_unref)};
+        receive_message(std::move(message), std::move(channel), AppHandle(self->context_),
+                        *self->plugins_, self->handler_);
         return TRUE;
     }
 

@@ -76,8 +76,8 @@ Reply run_fs_operation(const std::string& op, nlohmann::json args, const AllowLi
     auto path = arg_text(args, cmd, "path");
     if (!path) return std::move(path).error();
     const bool is_read = op == "read_text_file" || op == "read_file";
-    if (auto admitted = allow.check(*path, is_read ? Access::kRead : Access::kWrite,
-                                    protected_dirs);
+    if (auto admitted =
+            allow.check(*path, is_read ? Access::kRead : Access::kWrite, protected_dirs);
         !admitted) {
         return std::move(admitted).error();
     }
@@ -110,8 +110,8 @@ Reply run_fs_operation(const std::string& op, nlohmann::json args, const AllowLi
 std::vector<std::filesystem::path> protected_folders(const AppHandle& app) {
     std::vector<std::filesystem::path> dirs;
     if (const auto& ctx = app.context(); ctx && ctx->paths) {
-        for (auto dir : {ctx->paths->data_dir(), ctx->paths->config_dir(),
-                         ctx->paths->cache_dir()}) {
+        for (auto dir :
+             {ctx->paths->data_dir(), ctx->paths->config_dir(), ctx->paths->cache_dir()}) {
             if (dir) dirs.push_back(std::move(*dir));
         }
     }
@@ -169,8 +169,8 @@ void PluginHost::handle_dialog(DialogKind kind, Call call) {
         extensions.insert(extensions.end(), f.extensions.begin(), f.extensions.end());
     }
     auto done = [allow = allow_, generation, kind, extensions = std::move(extensions),
-                 reply = std::make_shared<ReplyChannel>(std::move(call.reply))](
-                    nlohmann::json answer) {
+                 reply =
+                     std::make_shared<ReplyChannel>(std::move(call.reply))](nlohmann::json answer) {
         if (answer.is_string()) {
             if (kind == DialogKind::kOpen) allow->add_opened(generation, answer.get<std::string>());
             if (kind == DialogKind::kSave) {
@@ -186,12 +186,11 @@ void PluginHost::handle_dialog(DialogKind kind, Call call) {
 
 void PluginHost::handle_fs(std::string op, Call call) {
     auto dirs = protected_folders(call.app);
-    call.app.pool().spawn_reply(
-        std::move(call.reply),
-        [op = std::move(op), args = std::move(call.args), allow = allow_,
-         dirs = std::move(dirs)]() mutable {
-            return run_fs_operation(op, std::move(args), *allow, dirs);
-        });
+    call.app.pool().spawn_reply(std::move(call.reply),
+                                [op = std::move(op), args = std::move(call.args), allow = allow_,
+                                 dirs = std::move(dirs)]() mutable {
+                                    return run_fs_operation(op, std::move(args), *allow, dirs);
+                                });
 }
 
 void PluginHost::handle_shell(Call call) {
@@ -225,6 +224,25 @@ void route_message(IpcMessage message, ReplyChannel reply, const AppHandle& app,
         return;
     }
     if (!handler || !handler(call)) call.reply.send(Error(command_not_found_text(call.name)));
+}
+
+void receive_message(MessageBytes message, ReplyChannel reply, const AppHandle& app,
+                     PluginHost& plugins, const InvokeHandler& handler) {
+    if (message.text.size() > kMaxIpcMessageBytes) {
+        // The parser refuses on the size alone, before it reads a byte.
+        reply.send(parse_ipc_message(message.text).error());
+        return;
+    }
+    app.pool().spawn([message = std::move(message), reply = std::move(reply), app, &plugins,
+                      &handler]() mutable {
+        auto parsed = parse_ipc_message(message.text);
+        message = {};
+        if (!parsed) {
+            reply.send(std::move(parsed).error());
+            return;
+        }
+        route_message(std::move(*parsed), std::move(reply), app, plugins, handler);
+    });
 }
 
 }  // namespace korvane::fw

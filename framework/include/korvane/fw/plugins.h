@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korvane/fw/allow_list.h"
@@ -41,7 +42,7 @@ using UiExecutor = std::function<void(Task)>;
                                      const std::vector<std::filesystem::path>& protected_dirs);
 
 class PluginHost {
-public:
+  public:
     // Operations of plug-ins missing from `enabled` are refused like those outside the grant.
     PluginHost(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<UrlLauncher> launcher,
                UiExecutor ui,
@@ -62,7 +63,7 @@ public:
     // worker pool). Any thread.
     void handle(Call call);
 
-private:
+  private:
     void handle_dialog(DialogKind kind, Call call);
     void handle_fs(std::string op, Call call);
     void handle_shell(Call call);
@@ -83,5 +84,20 @@ private:
 // "Command {} not found". Any thread.
 void route_message(IpcMessage message, ReplyChannel reply, const AppHandle& app,
                    PluginHost& plugins, const InvokeHandler& handler);
+
+// The bytes of one page message and whatever keeps them alive (the web view's own buffer, for
+// instance), so that they reach a worker without being copied.
+struct MessageBytes {
+    std::string_view text;
+    std::shared_ptr<const void> owner;
+};
+
+// The receiving thread's whole share of a page message: a text over kMaxIpcMessageBytes is
+// answered at once without being read; any other is handed to a worker of `app`'s pool, which
+// parses it (parse_ipc_message, answering its failures) and routes it (route_message). So a
+// large message never holds up the window's main thread. `plugins` and `handler` must outlive
+// the pool's tasks.
+void receive_message(MessageBytes message, ReplyChannel reply, const AppHandle& app,
+                     PluginHost& plugins, const InvokeHandler& handler);
 
 }  // namespace korvane::fw
