@@ -13,6 +13,7 @@ import {
 } from '../../ui/src/features/groups/catalogue.js';
 import { useGroups } from '../../ui/src/features/groups/useGroups.js';
 import { GroupManagerModal } from '../../ui/src/features/groups/GroupManagerModal.jsx';
+import { GroupFilterDropdown } from '../../ui/src/features/vault/list/GroupFilterDropdown.jsx';
 
 const ICON_SET = join(__dirname, '..', '..', 'ui', 'node_modules', 'remixicon', 'icons');
 
@@ -290,5 +291,29 @@ describe('GroupManagerModal', () => {
     });
     fireEvent.click(within(rowOf('Faces')).getByRole('button', { name: 'Delete' }));
     await waitFor(() => expect(alert).toHaveBeenCalledWith('Delete failed: group_not_found'));
+  });
+});
+
+describe('the group filter', () => {
+  // The colour the icon is drawn on: the first ancestor with a background of its own.
+  const groundOf = (el) => {
+    for (let node = el.parentElement; node; node = node.parentElement) if (node.style.backgroundColor) return node.style.backgroundColor;
+    return 'rgb(255, 255, 255)';
+  };
+
+  test.each([
+    ['a white icon', { color: '#3B82F6', icon: 'Business/briefcase-fill', iconColor: '#ffffff' }],
+    ['an icon without its own colour', { color: '#10B981', icon: 'System/star-fill', iconColor: '' }],
+  ])('draws %s on its colour tile, where it shows', (_name, look) => {
+    const group = { id: 'g', name: 'Work', order: 0, ...look };
+    render(
+      <I18nextProvider i18n={i18n}>
+        <GroupFilterDropdown selectedGroupIds={[]} onGroupFilterChange={vi.fn()} groups={[group]} onManageGroups={vi.fn()} passwords={[]} />
+      </I18nextProvider>,
+    );
+    fireEvent.click(screen.getByRole('button', { expanded: false }));
+    const row = screen.getByText('Work').closest('label');
+    const icon = [...row.querySelectorAll('span')].find((s) => s.style.maskImage);
+    expect(icon.style.backgroundColor).not.toBe(groundOf(icon));
   });
 });

@@ -32,7 +32,13 @@ function Row({ checked, onToggle, fill, icon, label, count }) {
 function GroupMark({ group }) {
   const icon = typeof group.icon === 'string' ? group.icon : '';
   if (icon === '') return <span aria-hidden="true" className="h-3.5 w-3.5 shrink-0 rounded-full" style={{ backgroundColor: group.color }} />;
-  return <GroupIcon icon={icon} color={group.iconColor || group.color} size={14} bare="text" />;
+  // On its colour tile, as in the group manager: an icon in the group's own colour (often
+  // white) would vanish on the white panel.
+  return (
+    <span aria-hidden="true" className="flex h-5 w-5 shrink-0 items-center justify-center rounded" style={{ backgroundColor: group.color }}>
+      <GroupIcon icon={icon} color={group.iconColor || '#ffffff'} size={12} bare="text" />
+    </span>
+  );
 }
 
 // The group filter: a button with the selection's label and count, a panel of check rows
