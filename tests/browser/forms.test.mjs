@@ -60,3 +60,23 @@ test('Generate draws under the stored generator settings', { skip: world.skip },
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('the group list of a form opens in view, even at the foot of a short window', { skip: world.skip }, async () => {
+  const { page, context, problems } = await openVault(world, PASSWORD);
+  await page.setViewportSize({ width: 1200, height: 480 });
+  const form = await openAddForm(page);
+  // As a person meets it: the field just in sight at the foot of the form.
+  const trigger = form.getByRole('button', { name: 'Group (Optional)' });
+  await trigger.evaluate((el) => el.scrollIntoView({ block: 'end' }));
+  await trigger.click();
+  const list = form.getByRole('listbox', { name: 'Group (Optional)' });
+  await list.waitFor();
+  const inView = await list.evaluate((el) => {
+    const shown = el.getBoundingClientRect();
+    const pane = el.parentElement.closest('.overflow-y-auto').getBoundingClientRect();
+    return shown.top >= pane.top - 1 && shown.bottom <= pane.bottom + 1;
+  });
+  assert.ok(inView, 'the whole list shows inside the form');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
