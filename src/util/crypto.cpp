@@ -3,6 +3,8 @@
 #include <argon2.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <sodium.h>
+#include <sys/mman.h>
 
 #include <bit>
 #include <climits>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <vector>
 
 #include "korvane/fw/base64.h"
@@ -50,11 +53,98 @@ const unsigned char* bytes_of(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
+// One Argon2 computation's parameters.
+struct Argon2Params {
+    argon2_type type;
+    argon2_version version;
+    std::uint32_t t_cost;
+    std::uint32_t m_cost;  // KiB
+    std::uint32_t lanes;
+};
+
+constexpr Argon2Params kVaultParams{Argon2_id, ARGON2_VERSION_13, kTimeCost, kMemoryKiB, kLanes};
+
+// Argon2's work area (19 MiB for the program's own parameters) never comes from the heap: it
+// is mapped for the one computation with its pages already present and unmapped as soon as
+// the computation ends. So no thread's malloc arena keeps 19 MiB after its first derivation,
+// nothing of the area outlives the call, and the computation pays no page faults one page at
+// a time. libsodium places its own work area the same way.
+int map_work_area(std::uint8_t** memory, std::size_t bytes) {
+    void* area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (area == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+    *memory = static_cast<std::uint8_t*>(area);
+    return ARGON2_OK;
+}
+
+void unmap_work_area(std::uint8_t* memory, std::size_t bytes) { munmap(memory, bytes); }
+
+// Derivations that run at the same time on several workers take turns, so the process holds at
+// most one work area at any moment. Vault commands already take turns under the data-folder
+// lock; backup and share passwords are derived outside it.
+class WorkAreaTurn {
+  public:
+    WorkAreaTurn() { turn().acquire(); }
+    ~WorkAreaTurn() { turn().release(); }
+    WorkAreaTurn(const WorkAreaTurn&) = delete;
+    WorkAreaTurn& operator=(const WorkAreaTurn&) = delete;
+
+  private:
+    static std::binary_semaphore& turn() {
+        static std::binary_semaphore semaphore(1);
+        return semaphore;
+    }
+};
+
+bool sodium_ready() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// libsodium computes Argon2id version 19 with one lane, a 16-byte salt and at least 16 bytes
+// of output, with vector code chosen for this processor; the reference library computes every
+// other variant a stored hash may name. Both give the same bytes for the same inputs.
+bool sodium_computes(const Argon2Params& p, std::size_t salt_len, std::size_t out_len) {
+    return p.type == Argon2_id && p.version == ARGON2_VERSION_13 && p.lanes == 1 &&
+           salt_len == crypto_pwhash_argon2id_SALTBYTES &&
+           out_len >= crypto_pwhash_argon2id_BYTES_MIN && p.t_cost >= 1 &&
+           std::size_t{p.m_cost} * 1024 >= crypto_pwhash_argon2id_MEMLIMIT_MIN && sodium_ready();
+}
+
+// The raw Argon2 output of `password` and `salt` into out[0, out_len). Returns ARGON2_OK or
+// the reference library's error code. Precondition: password.size() <= UINT32_MAX.
+int argon2_raw(const Argon2Params& p, std::string_view password, std::string_view salt,
+               unsigned char* out, std::size_t out_len) {
+    const WorkAreaTurn turn;
+    if (sodium_computes(p, salt.size(), out_len)) {
+        const int rc = crypto_pwhash_argon2id(
+            out, out_len, password.data(), password.size(), bytes_of(salt), p.t_cost,
+            std::size_t{p.m_cost} * 1024, crypto_pwhash_argon2id_ALG_ARGON2ID13);
+        // With parameters it accepts, libsodium fails only when its work area cannot be had.
+        return rc == 0 ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
+    }
+    argon2_context context{};
+    context.out = out;
+    context.outlen = static_cast<std::uint32_t>(out_len);
+    // Read only: the flags below leave the password as it is.
+    context.pwd = const_cast<std::uint8_t*>(bytes_of(password));
+    context.pwdlen = static_cast<std::uint32_t>(password.size());
+    context.salt = const_cast<std::uint8_t*>(bytes_of(salt));
+    context.saltlen = static_cast<std::uint32_t>(salt.size());
+    context.t_cost = p.t_cost;
+    context.m_cost = p.m_cost;
+    context.lanes = p.lanes;
+    context.threads = p.lanes;
+    context.version = p.version;
+    context.allocate_cbk = map_work_area;
+    context.free_cbk = unmap_work_area;
+    context.flags = ARGON2_DEFAULT_FLAGS;
+    return argon2_ctx(&context, p.type);
+}
+
 fw::Result<void> derive_into(std::string_view password, std::string_view salt, SecretBytes& key) {
     if (password.size() > UINT32_MAX) return fw::Error("密钥派生失败: password is too long");
-    const int rc =
-        argon2_hash(kTimeCost, kMemoryKiB, kLanes, password.data(), password.size(), salt.data(),
-                    salt.size(), key.data(), key.size(), nullptr, 0, Argon2_id, ARGON2_VERSION_13);
+    const int rc = argon2_raw(kVaultParams, password, salt, key.data(), key.size());
     if (rc != ARGON2_OK) return fw::Error(std::string("密钥派生失败: ") + argon2_error_message(rc));
     return {};
 }
@@ -254,9 +344,7 @@ fw::Result<std::string> hash_password(std::string_view password) {
     if (!salt) return std::move(salt).error();
     if (password.size() > UINT32_MAX) return fw::Error("密码哈希失败: password is too long");
     SecretBytes hash(kKeyBytes);
-    const int rc = argon2_hash(kTimeCost, kMemoryKiB, kLanes, password.data(), password.size(),
-                               salt->data(), salt->size(), hash.data(), hash.size(), nullptr, 0,
-                               Argon2_id, ARGON2_VERSION_13);
+    const int rc = argon2_raw(kVaultParams, password, *salt, hash.data(), hash.size());
     if (rc != ARGON2_OK) return fw::Error(std::string("密码哈希失败: ") + argon2_error_message(rc));
     return "$argon2id$v=19$m=" + std::to_string(kMemoryKiB) + ",t=" + std::to_string(kTimeCost) +
            ",p=" + std::to_string(kLanes) + "$" + phc_b64_encode(*salt) + "$" +
@@ -312,10 +400,9 @@ fw::Result<bool> verify_password(std::string_view password, std::string_view phc
     if (password.size() > UINT32_MAX) return false;
 
     SecretBytes computed(stored.size());
-    const int rc =
-        argon2_hash(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(m),
-                    static_cast<std::uint32_t>(p), password.data(), password.size(), salt->data(),
-                    salt->size(), computed.data(), computed.size(), nullptr, 0, type, version);
+    const Argon2Params named{type, version, static_cast<std::uint32_t>(t),
+                             static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(p)};
+    const int rc = argon2_raw(named, password, *salt, computed.data(), computed.size());
     if (rc != ARGON2_OK) return false;
     return CRYPTO_memcmp(computed.data(), stored.data(), stored.size()) == 0;
 }

@@ -1,6 +1,8 @@
 // The vault cipher (Argon2id key + AES-256-GCM) and the master-password hash (Argon2id PHC
 // string), stateless, each call running one full key derivation, safe on any thread; and the
-// password generator's character picking.
+// password generator's character picking. Derivations on several threads take turns, so at
+// most one 19 MiB work area exists at a time; it is mapped for the derivation and unmapped
+// right after it, never kept.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,51 @@
 #include "util/crypto.h"
 
+#include <argon2.h>
 #include <gtest/gtest.h>
 
 #include "korvane/fw/base64.h"
 
 namespace korvane {
 namespace {
+
+// The vault key is the reference Argon2id output for every kind of password, so every blob
+// written so far opens with the same key.
+TEST(VaultCipher, KeyIsTheReferenceArgon2idOutput) {
+    const struct {
+        const char* name;
+        std::string password;
+        std::string salt;
+    } cases[] = {
+        {"empty password", "", "0123456789abcdef"},
+        {"ASCII", "correct horse battery staple",
+         std::string("\0\1\2\3\4\5\6\7\10\11\12\13\14\15\16\17", 16)},
+        {"UTF-8 with a zero byte", std::string("\xE5\xAF\x86\0\xF0\x9F\x94\x91", 8),
+         "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8\xf7\xf6\xf5\xf4\xf3\xf2\xf1\xf0"},
+        {"long password", std::string(5000, 'x'), "saltsaltsaltsalt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.salt.size(), kSaltBytes);
+        std::string expected(kKeyBytes, '\0');
+        ASSERT_EQ(argon2_hash(2, 19456, 1, c.password.data(), c.password.size(), c.salt.data(),
+                              c.salt.size(), expected.data(), expected.size(), nullptr, 0,
+                              Argon2_id, ARGON2_VERSION_13),
+                  ARGON2_OK);
+        auto key = derive_key(c.password, c.salt);
+        ASSERT_TRUE(key) << key.error().text();
+        EXPECT_EQ(*key, expected);
+    }
+}
+
+// A vault file written by the program when the reference library derived every key.
+TEST(VaultCipher, StoredBlobStillOpens) {
+    const std::string stored =
+        "CgIJYFx4cW9jkBdVngJyrg1wP0T0E6pvgc9zcifWsCNIGYN2iUzl8umRqNhRpmD/q2PvcHyMpXBkYxfZq3pd50Y"
+        "zZWuEy1dxw/CtvV0r";
+    auto plain = decrypt_data(stored, "p\xC3\xA4ssw\xC3\xB6rd \xF0\x9F\x94\x91");
+    ASSERT_TRUE(plain) << plain.error().text();
+    EXPECT_EQ(*plain, "[{\"id\":\"a\",\"website\":\"\xE4\xBE\x8B\xE5\xAD\x90.cn\"}]");
+}
 
 TEST(VaultCipher, RoundTripsWithFreshSaltAndNonce) {
     auto a = encrypt_data("[]", "pw");

@@ -8,13 +8,14 @@ namespace {
 
 // A PHC string made by the reference Argon2 library itself, with cheap parameters.
 std::string reference_hash(argon2_type type, std::uint32_t version, std::uint32_t t,
-                           std::uint32_t m, std::string_view password, std::size_t hash_len = 32) {
-    const std::string salt = "0123456789abcdef";
+                           std::uint32_t m, std::string_view password, std::size_t hash_len = 32,
+                           std::uint32_t lanes = 1, std::size_t salt_len = 16) {
+    const std::string salt = std::string("0123456789abcdef").substr(0, salt_len);
     std::string out(256, '\0');
-    EXPECT_EQ(
-        argon2_hash(t, m, 1, password.data(), password.size(), salt.data(), salt.size(), nullptr,
-                    hash_len, out.data(), out.size(), type, static_cast<argon2_version>(version)),
-        ARGON2_OK);
+    EXPECT_EQ(argon2_hash(t, m, lanes, password.data(), password.size(), salt.data(), salt.size(),
+                          nullptr, hash_len, out.data(), out.size(), type,
+                          static_cast<argon2_version>(version)),
+              ARGON2_OK);
     out.resize(out.find('\0'));
     return out;
 }
@@ -45,6 +46,12 @@ TEST(PasswordHash, VerifiesWithTheParametersTheStringNames) {
         {"argon2d version 16", reference_hash(Argon2_d, ARGON2_VERSION_10, 2, 32, "pw"), true},
         {"missing version means 19", no_version, true},
         {"16-byte output", reference_hash(Argon2_id, ARGON2_VERSION_13, 1, 16, "pw", 16), true},
+        {"12-byte output", reference_hash(Argon2_id, ARGON2_VERSION_13, 1, 64, "pw", 12), true},
+        {"two lanes", reference_hash(Argon2_id, ARGON2_VERSION_13, 1, 64, "pw", 32, 2), true},
+        {"8-byte salt", reference_hash(Argon2_id, ARGON2_VERSION_13, 1, 64, "pw", 32, 1, 8), true},
+        {"memory not a multiple of 4 blocks",
+         reference_hash(Argon2_id, ARGON2_VERSION_13, 3, 67, "pw"), true},
+        {"argon2id version 16", reference_hash(Argon2_id, ARGON2_VERSION_10, 1, 64, "pw"), true},
         {"other password", reference_hash(Argon2_id, ARGON2_VERSION_13, 1, 64, "PW"), false},
         {"unknown algorithm", "$scrypt$ln=4,r=8,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo", false},
         {"version 18", "$argon2id$v=18$m=64,t=1,p=1$MDEyMzQ1Njc4OWFiY2RlZg$aGFzaGhhc2hoYXNo",
@@ -67,6 +74,15 @@ TEST(PasswordHash, VerifiesWithTheParametersTheStringNames) {
         ASSERT_TRUE(result) << result.error().text();
         EXPECT_EQ(*result, c.matches);
     }
+}
+
+// The program's own hash computed today keeps verifying, whichever Argon2 code computes it.
+TEST(PasswordHash, StoredProgramHashStillVerifies) {
+    const std::string stored =
+        "$argon2id$v=19$m=19456,t=2,p=1$geNGyOJnRy5utrOnQIDwVw$"
+        "hJOaKneCqGoqzh/zekoY1XBgsWnB5FVyCkxkOaHpZ8A";
+    EXPECT_TRUE(*verify_password("p\xC3\xA4ssw\xC3\xB6rd \xF0\x9F\x94\x91", stored));
+    EXPECT_FALSE(*verify_password("p\xC3\xA4ssw\xC3\xB6rd", stored));
 }
 
 TEST(PasswordHash, TextThatIsNoPhcStringIsAnError) {
