@@ -200,6 +200,46 @@ TEST_F(FileAccessTest, FailuresCarryTheirTexts) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+TEST_F(FileAccessTest, PicksThatAreNotPlainFilesFailAtOnceAndLinksAreNeverFollowed) {
+    const std::string vault = (data_dir() / "passwords.enc").string();
+    std::ofstream(vault) << "vault";
+    const std::string fifo = (root_ / "home" / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string to_vault = (root_ / "home" / "export.json").string();
+    fs::create_symlink(vault, to_vault);
+    const std::string dangling = (root_ / "home" / "new.csv").string();
+    fs::create_symlink(data_dir() / "planted.csv", dangling);
+    const std::string device = "/dev/null";
+    for (const auto& p : {fifo, device}) allow_.add_opened(generation_, p);
+    for (const auto& p : {fifo, to_vault, dangling}) allow_.add_saved(generation_, p, {});
+
+    struct Case {
+        const char* op;
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        // A pipe with no writer: opening it for reading used to wait forever.
+        {"read_file", fifo, "failed to read " + fifo + ": not a regular file"},
+        {"read_text_file", device, "failed to read " + device + ": not a regular file"},
+        {"write_text_file", fifo, "failed to write " + fifo + ": not a regular file"},
+        {"write_text_file", to_vault,
+         "failed to write " + to_vault + ": Too many levels of symbolic links"},
+        {"write_text_file", dangling,
+         "failed to write " + dangling + ": Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto got = run(c.op, {{"path", c.path}, {"contents", "exported"}});
+        ASSERT_FALSE(got.ok());
+        EXPECT_EQ(got.error().text(), c.error);
+    }
+    EXPECT_EQ(slurp(vault), "vault");
+    EXPECT_TRUE(fs::is_symlink(to_vault));
+    EXPECT_FALSE(fs::exists(data_dir() / "planted.csv"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "home"), fs::directory_iterator()), 3);
+}
+
 TEST_F(FileAccessTest, RefusesFilesOverTheCap) {
     const std::string big = (root_ / "home" / "big.bin").string();
     { std::ofstream(big, std::ios::binary).put('x'); }

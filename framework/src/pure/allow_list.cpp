@@ -30,6 +30,14 @@ std::string resolved_form(const std::string& path, Access access) {
 
 }  // namespace
 
+bool is_within_any(const std::string& path, const std::vector<std::filesystem::path>& dirs) {
+    for (const auto& dir : dirs) {
+        const std::string real_dir = real_path(dir.string());
+        if (is_inside(path, dir) || (!real_dir.empty() && is_inside(path, real_dir))) return true;
+    }
+    return false;
+}
+
 std::string forbidden_path_text(std::string_view path) {
     return "forbidden path: " + std::string(path);
 }
@@ -70,13 +78,9 @@ Result<void> AllowList::check(const std::string& path, Access access,
         if (!picked.contains(path)) return Error(forbidden_path_text(path));
     }
     const std::string resolved = resolved_form(path, access);
-    for (const auto& dir : protected_dirs) {
-        const std::string real_dir = real_path(dir.string());
-        for (const std::string& form : {path, resolved}) {
-            if (form.empty()) continue;
-            if (is_inside(form, dir) || (!real_dir.empty() && is_inside(form, real_dir))) {
-                return Error(forbidden_path_text(path));
-            }
+    for (const std::string& form : {path, resolved}) {
+        if (!form.empty() && is_within_any(form, protected_dirs)) {
+            return Error(forbidden_path_text(path));
         }
     }
     return {};

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "korvane/fw/acl.h"
 #include "korvane/fw/args.h"
+#include "korvane/fw/atomic_file.h"
 #include "korvane/fw/base64.h"
 #include "text.h"
 
@@ -20,7 +23,9 @@ namespace {
 std::string os_text(int err) { return std::strerror(err); }
 
 Result<std::string> read_whole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking at open: a pipe with no writer would hold a worker for good. Only a regular
+    // file is read, so the flag never matters to the reads below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return Error("failed to read " + path + ": " + os_text(errno));
     struct Closer {
         int fd;
@@ -48,23 +53,49 @@ Result<std::string> read_whole(const std::string& path) {
     return bytes;
 }
 
-Result<void> write_whole(const std::string& path, std::string_view bytes) {
-    // A new file holds exported secrets, so it is created private; an existing one keeps
-    // its mode. This is the user's own file, not a data-folder file, so no replace dance.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return Error("failed to write " + path + ": " + os_text(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return Error("failed to write " + path + ": " + os_text(err));
-        }
-        done += static_cast<std::size_t>(n);
+// The real path of the open folder `dir_fd`, or "" when it cannot be told.
+std::string folder_real_path(int dir_fd) {
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(dir_fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return {};
+    return std::string(target, static_cast<std::size_t>(n));
+}
+
+// Replaces the user's file whole. The target is never followed: a link there, or anything but
+// a regular file, is refused, and the folder actually opened must lie outside the program's
+// own folders, so no pick reaches a data file however the path was bent after the check. A
+// new file holds exported secrets, so it is created private; an existing one keeps its mode.
+Result<void> write_whole(const std::string& path, std::string_view bytes,
+                         const std::vector<std::filesystem::path>& protected_dirs) {
+    const auto failed = [&path](int err) {
+        return Error("failed to write " + path + ": " + os_text(err));
+    };
+    const std::filesystem::path target(path);
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") return failed(EISDIR);
+    const int dir_fd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return failed(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{dir_fd};
+    const std::string folder = folder_real_path(dir_fd);
+    if (folder.empty() || is_within_any((std::filesystem::path(folder) / name).string(),
+                                        protected_dirs)) {
+        return Error(forbidden_path_text(path));
     }
-    if (::close(fd) != 0) return Error("failed to write " + path + ": " + os_text(errno));
+    mode_t mode = 0600;
+    struct stat st {};
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return failed(ELOOP);
+        if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+        if (!S_ISREG(st.st_mode)) return Error("failed to write " + path + ": not a regular file");
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return failed(errno);
+    }
+    if (auto error = replace_file_at(dir_fd, name, bytes, mode)) return failed(error.value());
     return {};
 }
 
@@ -103,7 +134,7 @@ Reply run_fs_operation(const std::string& op, nlohmann::json args, const AllowLi
         bytes = std::move(*contents);
     }
     if (bytes.size() > kMaxPageFileBytes) return Error("file too large: " + *path);
-    if (auto written = write_whole(*path, bytes); !written) return std::move(written).error();
+    if (auto written = write_whole(*path, bytes, protected_dirs); !written) return std::move(written).error();
     return nlohmann::json(nullptr);
 }
 

@@ -45,6 +45,11 @@ private:
     std::set<std::string> writable_;   // guarded by mu_
 };
 
+// True when `path`, an absolute path, is one of `dirs` or lies below one, as spelled or as
+// its real path resolves.
+[[nodiscard]] bool is_within_any(const std::string& path,
+                                 const std::vector<std::filesystem::path>& dirs);
+
 // "forbidden path: {path}".
 [[nodiscard]] std::string forbidden_path_text(std::string_view path);
 
