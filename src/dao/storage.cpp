@@ -200,6 +200,7 @@ fw::Result<PathKind> path_kind(const fs::path& path, std::string_view phrase) {
     }
     if (S_ISREG(st.st_mode)) return PathKind::kFile;
     if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+    if (S_ISLNK(st.st_mode)) return PathKind::kLink;
     return PathKind::kOther;
 }
 

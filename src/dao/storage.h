@@ -93,8 +93,9 @@ bool is_single_folder_name(std::string_view name);
 fw::Result<std::vector<std::string>> list_folder_names(const std::filesystem::path& dir,
                                                        std::string_view phrase);
 
-// What a path holds, by its own type (a link is kOther, never followed).
-enum class PathKind { kAbsent, kFile, kFolder, kOther };
+// What a path holds, by its own type (a link is kLink, never followed; kOther is a pipe, a
+// device or a socket).
+enum class PathKind { kAbsent, kFile, kFolder, kLink, kOther };
 
 // The kind of `path`. Fails with "{phrase}: {os text}" when it cannot be looked at.
 fw::Result<PathKind> path_kind(const std::filesystem::path& path, std::string_view phrase);

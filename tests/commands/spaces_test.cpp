@@ -138,9 +138,14 @@ TEST_F(SpacesCommand, DeleteRemovesOneArchiveFolderAndNothingOutsideIt) {
     const char* not_a_folder =
         R"x({"ok":false,"error":"删除失败: Not a directory (os error 20)"})x";
     EXPECT_EQ(text("delete_space", "archive_file"), not_a_folder);
-    EXPECT_EQ(text("delete_space", "archive_link"), not_a_folder);
     EXPECT_TRUE(fs::exists(spaces() / "archive_file"));
-    EXPECT_TRUE(fs::is_symlink(spaces() / "archive_link"));
+    // A link goes as a link, to a folder or to nothing; its target stays.
+    fs::create_symlink(temp_.path() / "nowhere", spaces() / "archive_dangling");
+    for (const char* link : {"archive_link", "archive_dangling"}) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(text("delete_space", link), kNull);
+        EXPECT_FALSE(fs::is_symlink(spaces() / link));
+    }
     EXPECT_EQ(files_in(outside), (Files{{"keep.txt", "outside"}}));
 }
 

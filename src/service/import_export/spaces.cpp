@@ -162,6 +162,11 @@ fw::Result<void> delete_archived_space(const fw::AppHandle& app, std::string_vie
     auto kind = path_kind(target, "删除失败");
     if (!kind) return std::move(kind).error();
     if (*kind == PathKind::kAbsent) return {};
+    // A link goes as a link; whatever it points to stays.
+    if (*kind == PathKind::kLink) {
+        if (auto removed = remove_file(target, "删除失败"); !removed) return std::move(removed).error();
+        return {};
+    }
     if (*kind != PathKind::kFolder) return fw::Error("删除失败: " + os_error_text(ENOTDIR));
     return remove_folder_tree(target, "删除失败");
 }
