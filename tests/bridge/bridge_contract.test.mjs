@@ -1,11 +1,13 @@
 // The test bridge's contract as the browser tests rely on it: the one stdout line, the
 // token, Host and Origin checks, the envelope texts, scripted dialogs, held replies, assets,
-// and ending when standard input closes.
+// ending when standard input closes, one bridge per data folder, and the limits on how a
+// request may arrive.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { request } from 'node:http';
+import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
@@ -29,8 +31,8 @@ function environment() {
   };
 }
 
-async function start() {
-  const child = spawn(executable, ['--data-dir', join(root, 'data'), '--locale', 'zh-CN'], {
+async function start(dataDir = join(root, 'data')) {
+  const child = spawn(executable, ['--data-dir', dataDir, '--locale', 'zh-CN'], {
     env: environment(),
     stdio: ['pipe', 'pipe', 'pipe'],
   });
@@ -207,10 +209,69 @@ test('bad arguments exit 2 without a line on stdout', () => {
 });
 
 test('closing standard input ends the bridge at once', async () => {
-  const second = await start();
+  const second = await start(join(root, 'data-second'));
   second.child.stdin.end();
   const [code] = await once(second.child, 'exit');
   assert.equal(code, 0);
   assert.equal(second.stdout(), `listening on http://127.0.0.1:${second.port} token ${second.token}\n`);
   assert.notEqual(second.token, bridge.token);
+});
+
+test('a second bridge on the same data folder exits at once and the first serves on', () => {
+  const r = spawnSync(executable, ['--data-dir', join(root, 'data')], {
+    env: environment(),
+    input: '',
+    timeout: 30000,
+  });
+  assert.equal(r.status, 1);
+  assert.equal(r.stdout.length, 0);
+  assert.equal(r.stderr.toString(), `korvane-test-bridge: data_folder_in_use: ${join(root, 'data')}\n`);
+  return ipc('get_app_info').then((reply) => assert.equal(reply.status, 200));
+});
+
+// Writes `pieces` on a raw connection, then waits for the bridge to answer and close it.
+function raw(pieces, pauseMs = 0) {
+  return new Promise((resolve, reject) => {
+    const socket = connect(bridge.port, '127.0.0.1');
+    let data = '';
+    socket.setEncoding('latin1');
+    socket.on('data', (c) => (data += c));
+    socket.on('error', (e) => (e.code === 'ECONNRESET' ? resolve(data) : reject(e)));
+    socket.on('close', () => resolve(data));
+    socket.on('connect', async () => {
+      for (const piece of pieces) {
+        if (socket.destroyed) break;
+        socket.write(piece);
+        if (pauseMs) await new Promise((r) => setTimeout(r, pauseMs));
+      }
+    });
+  });
+}
+
+test('a body short of its Content-Length is dropped after the read time-out', async () => {
+  const head =
+    `POST /__ipc HTTP/1.1\r\nHost: 127.0.0.1:${bridge.port}\r\nX-Korvane-Test-Token: ${bridge.token}\r\n` +
+    'Content-Length: 100\r\n\r\n';
+  const started = Date.now();
+  const answer = await raw([head + '{"cmd":']);
+  assert.match(answer, /^HTTP\/1\.1 408 Request Timeout\r\n/);
+  // Dropped, not held: well before the test's own time limit.
+  assert.ok(Date.now() - started < 60000);
+  assert.equal((await ipc('get_app_info')).status, 200);
+});
+
+test('a head over 64 KiB is refused however it arrives', async () => {
+  const start = `GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:${bridge.port}\r\n`;
+  const filler = (bytes) => `X-Fill: ${'a'.repeat(bytes)}\r\n`;
+  const over = start + filler(70 * 1024) + '\r\n';
+  const cases = [
+    ['in one piece', [over]],
+    ['a piece under the cap, then its end past it', [start + filler(60 * 1024), filler(10 * 1024) + '\r\n']],
+    ['in 4 KiB pieces', over.match(/[\s\S]{1,4096}/g)],
+  ];
+  for (const [name, pieces] of cases) {
+    assert.match(await raw(pieces, 1), /^HTTP\/1\.1 431 /, name);
+  }
+  const under = start + filler(60 * 1024) + '\r\n';
+  assert.match(await raw([under, 'GET /index.html HTTP/1.1\r\nConnection: close\r\n\r\n']), /^HTTP\/1\.1 200 /);
 });

@@ -5,7 +5,8 @@
 //   korvane-test-bridge --data-dir DIR [--assets DIR] [--locale TAG] [--port N]
 //
 // Prints exactly one line, "listening on http://127.0.0.1:PORT token TOKEN", and serves
-// until standard input ends or SIGTERM/SIGINT arrives.
+// until standard input ends or SIGTERM/SIGINT arrives. A data folder that another process
+// holds ends it at once with status 1 and "korvane-test-bridge: data_folder_in_use: DIR".
 #include <openssl/rand.h>
 #include <glib.h>
 #include <poll.h>
@@ -32,6 +33,7 @@
 #include "korvane/fw/assets.h"
 #include "korvane/fw/csp.h"
 #include "korvane/fw/envelope.h"
+#include "korvane/fw/folder_lock.h"
 #include "korvane/fw/ipc.h"
 #include "korvane/fw/locale.h"
 #include "korvane/fw/loopback.h"
@@ -328,6 +330,13 @@ int main(int argc, char** argv) {
         locale = [tag = *options.locale] { return tag; };
     } else {
         locale = [] { return fw::locale_from_language_names(glib_language_names()); };
+    }
+    // Held until the process ends: one process per data folder, as in the program.
+    auto folder_lock = fw::FolderLock::acquire(options.data_dir);
+    if (!folder_lock) {
+        std::fprintf(stderr, "korvane-test-bridge: %s: %s\n", folder_lock.error().text().c_str(),
+                     options.data_dir.c_str());
+        return 1;
     }
     fw::AppHandle app(korvane::make_app_context(std::make_shared<BridgePaths>(options.data_dir),
                                                 std::move(locale)));

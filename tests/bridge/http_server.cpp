@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@ namespace korvane::bridge {
 namespace {
 
 constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+// Once a request has begun, the longest pause between two of its pieces; a client that stops
+// short of its Content-Length is dropped after it rather than holding its thread for good.
+constexpr int kReadTimeoutMs = 5000;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -54,16 +58,30 @@ bool write_response(int fd, const HttpResponse& r, bool close) {
     return r.head_only || send_all(fd, r.body);
 }
 
-// Reads until `buf` holds at least `want` bytes. False on end of stream or error.
-bool fill(int fd, std::string& buf, std::size_t want) {
+enum class Fill { kDone, kEnded, kTimedOut };
+
+// Reads until `buf` holds at least `want` bytes. Waits without limit for the first byte of a
+// request (an idle kept-alive connection), at most kReadTimeoutMs for every later piece.
+Fill fill(int fd, std::string& buf, std::size_t want) {
     char chunk[65536];
     while (buf.size() < want) {
+        if (!buf.empty()) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, kReadTimeoutMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return Fill::kEnded;
+            if (ready == 0) return Fill::kTimedOut;
+        }
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return Fill::kEnded;
         buf.append(chunk, static_cast<std::size_t>(n));
     }
-    return true;
+    return Fill::kDone;
+}
+
+void time_out(int fd) {
+    write_response(fd, {408, "text/plain; charset=utf-8", {}, "request timeout"}, true);
 }
 
 // Reads and drops what the client still sends, up to a few MiB or one idle second.
@@ -111,12 +129,17 @@ void serve_connection(int fd, const HeadCheck& check, const Handler& handler) {
     std::string buf;
     for (;;) {
         std::size_t head_end;
-        while ((head_end = buf.find("\r\n\r\n")) == std::string::npos) {
-            if (buf.size() > kMaxHeadBytes) {
-                write_response(fd, {431, "text/plain; charset=utf-8", {}, "header too large"}, true);
-                return;
-            }
-            if (!fill(fd, buf, buf.size() + 1)) return;
+        // The cap holds however the head is cut into pieces: a head that ends past it is
+        // refused as well as one that has not ended by then.
+        while ((head_end = buf.find("\r\n\r\n")) == std::string::npos &&
+               buf.size() <= kMaxHeadBytes + 3) {
+            const Fill got = fill(fd, buf, buf.size() + 1);
+            if (got == Fill::kTimedOut) return time_out(fd);
+            if (got != Fill::kDone) return;
+        }
+        if (head_end == std::string::npos || head_end > kMaxHeadBytes) {
+            write_response(fd, {431, "text/plain; charset=utf-8", {}, "header too large"}, true);
+            return;
         }
         HttpRequest req;
         if (!parse_head(std::string_view(buf).substr(0, head_end), req)) {
@@ -144,7 +167,9 @@ void serve_connection(int fd, const HeadCheck& check, const Handler& handler) {
             if (auto expect = req.header("expect"); expect && lower(*expect) == "100-continue") {
                 if (!send_all(fd, "HTTP/1.1 100 Continue\r\n\r\n")) return;
             }
-            if (!fill(fd, buf, n)) return;
+            const Fill got = fill(fd, buf, n);
+            if (got == Fill::kTimedOut) return time_out(fd);
+            if (got != Fill::kDone) return;
             req.body = buf.substr(0, n);
             buf.erase(0, n);
         }
@@ -179,6 +204,7 @@ const char* status_text(int status) {
         case 403: return "Forbidden";
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
+        case 408: return "Request Timeout";
         case 411: return "Length Required";
         case 413: return "Content Too Large";
         case 431: return "Request Header Fields Too Large";

@@ -2,11 +2,14 @@
 // xvfb-run -a). Without arguments it makes a temporary home, runs itself twice in it
 // ("--run 1", "--run 2") so that window state and local storage must survive a restart, and
 // prints one line per check and a closing "N passed, N failed" line. Exits 1 on any failure.
+// During the second run it starts itself once more ("--run 3"), which must hand over to the
+// open window and end without opening one.
 #include <arpa/inet.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -114,6 +117,9 @@ private:
         const std::string csp(fw::kCsp);
         const std::string trap = "http://127.0.0.1:" + std::to_string(trap_.port()) + "/";
         if (run_ == 2) {
+            add("a second copy on the same data folder hands over to this window and ends",
+                "return 'exit';", "exit 0", [this] { second_copy_status_ = run_second_copy(); },
+                [this](std::string got) { return got + " " + std::to_string(second_copy_status_); });
             add("the size saved by the first run is restored",
                 "return innerWidth + 'x' + innerHeight;", "1000x700");
             add("local storage written by the first run is read back",
@@ -237,6 +243,27 @@ private:
             "1000x700");
     }
 
+    // Runs this program as a second copy on the same home and waits for it; its exit status,
+    // or -1 when it did not end within 30 s.
+    int run_second_copy() const {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl("/proc/self/exe", "korvane-smoke", "--run", "3", home_.c_str(),
+                    static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int waited = 0; waited < 300; ++waited) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            g_usleep(100 * 1000);
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+
     static std::string js_string(const std::string& s) {
         std::string out = "'";
         for (char c : s) {
@@ -298,6 +325,7 @@ private:
     bool started_ = false;
     std::deque<Check> checks_;
     Check current_;
+    int second_copy_status_ = -1;
 };
 
 int run_window(int run, const fs::path& home) {
@@ -316,6 +344,12 @@ int run_window(int run, const fs::path& home) {
         .dialogs(dialogs)
         .launcher(launcher)
         .on_started([&](WebKitWebView* view) {
+            if (run == 3) {
+                // The copy started while another holds the data folder must never get here.
+                std::printf("FAIL - a second window opened on a held data folder\n");
+                std::fflush(stdout);
+                _exit(1);
+            }
             runner = std::make_unique<Runner>(view, run, dialogs, launcher, home);
             runner->start();
         });

@@ -5,8 +5,11 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <glib-unix.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +21,7 @@
 #include "korvane/fw/builder.h"
 #include "korvane/fw/csp.h"
 #include "korvane/fw/data_protection.h"
+#include "korvane/fw/folder_lock.h"
 #include "korvane/fw/ipc.h"
 #include "korvane/fw/policy.h"
 #include "korvane/fw/window_state.h"
@@ -119,6 +123,7 @@ public:
     }
 
     Error start() {
+        if (auto refused = hold_data_folder()) return std::move(*refused);
         if (!context_->pool) context_->pool = std::make_shared<WorkerPool>();
         if (!context_->data_protection) {
             context_->data_protection = std::make_shared<KeyFileDataProtection>(context_->paths);
@@ -127,6 +132,9 @@ public:
         create_web_view();
         create_window();
         webkit_web_view_load_uri(view_, std::string(kStartUrl).c_str());
+        if (show_requests_ >= 0) {
+            g_unix_fd_add(show_requests_, G_IO_IN, on_show_request, this);
+        }
         if (setup_) setup_(AppHandle(context_));
         if (started_) started_(view_);
         gtk_main();
@@ -134,6 +142,30 @@ public:
     }
 
 private:
+    // One process per data folder. The lock is held until the process ends; a second copy
+    // started on the same folder hands over to this window and ends without opening its own.
+    std::optional<Error> hold_data_folder() {
+        auto dir = data_dir();
+        if (!dir) return std::nullopt;  // the commands report a folder that cannot be found
+        auto lock = FolderLock::acquire(*dir);
+        if (lock) {
+            folder_lock_.emplace(std::move(*lock));
+            show_requests_ = listen_for_show_requests(*dir);
+            return std::nullopt;
+        }
+        if (lock.error().text() == kFolderInUse &&
+            ask_holder_to_show(*dir, std::chrono::seconds(5))) {
+            std::exit(0);
+        }
+        return std::move(lock).error();
+    }
+
+    static gboolean on_show_request(gint fd, GIOCondition, gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        if (take_show_requests(fd) > 0) gtk_window_present(self->window_);
+        return G_SOURCE_CONTINUE;
+    }
+
     bool has(Plugin p) const {
         return std::find(plugin_list_.begin(), plugin_list_.end(), p) != plugin_list_.end();
     }
@@ -600,6 +632,8 @@ private:
     gint64 last_crash_us_ = 0;
     bool stop_reloading_ = false;
     std::map<PermissionKind, bool> permission_answers_;  // for the current page load
+    std::optional<FolderLock> folder_lock_;
+    int show_requests_ = -1;
 };
 
 Error Builder::run(GeneratedContext context) {
