@@ -39,7 +39,18 @@ class Fd {
     int fd_;
 };
 
+std::function<void()>& file_step_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void file_step() {
+    if (const auto& hook = file_step_hook()) hook();
+}
+
 }  // namespace
+
+void set_file_step_hook(std::function<void()> hook) { file_step_hook() = std::move(hook); }
 
 std::unique_lock<std::recursive_mutex> lock_data_folder() {
     static std::recursive_mutex data_folder_mutex;
@@ -103,6 +114,7 @@ fw::Result<std::optional<std::string>> read_text_file(const fs::path& file,
 
 fw::Result<void> write_file_atomic(const fs::path& file, std::string_view bytes,
                                    std::string_view phrase) {
+    file_step();
     if (auto error = fw::replace_file_atomically(file, bytes)) return failed(phrase, error.value());
     return {};
 }
@@ -205,11 +217,13 @@ fw::Result<PathKind> path_kind(const fs::path& path, std::string_view phrase) {
 }
 
 fw::Result<void> rename_path(const fs::path& from, const fs::path& to, std::string_view phrase) {
+    file_step();
     if (::rename(from.c_str(), to.c_str()) != 0) return failed(phrase, errno);
     return {};
 }
 
 fw::Result<bool> remove_file(const fs::path& file, std::string_view phrase) {
+    file_step();
     if (::unlink(file.c_str()) == 0) return true;
     if (errno == ENOENT) return false;
     return failed(phrase, errno);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ inline constexpr std::string_view kArchivedFiles[] = {kMasterKeyFile, kPasswords
 // write of data files (key derivation included), never while waiting on the page. It is
 // recursive, so services that take it too can run inside a command that holds it.
 [[nodiscard]] std::unique_lock<std::recursive_mutex> lock_data_folder();
+
+// Test seam: when set, called before every rename, removal and atomic write of this file's
+// functions, so a test can stop a process at any step of a file exchange. Unset in the
+// program.
+void set_file_step_hook(std::function<void()> hook);
 
 // The system's message for `errnum` with its number: "No such file or directory (os error 2)".
 std::string os_error_text(int errnum);

@@ -6,6 +6,7 @@
 #include "korvane/fw/worker_pool.h"
 #include "model/app_state.h"
 #include "service/app_state.h"
+#include "service/import_export/spaces.h"
 
 namespace korvane {
 
@@ -25,6 +26,11 @@ void setup_hook(const fw::AppHandle& app) {
     if (!state) {
         std::fprintf(stderr, "初始化应用状态失败: application state is not managed\n");
         return;
+    }
+    // An exchange of vault files that a previous process left half done is settled before
+    // anything reads them.
+    if (auto recovered = recover_data_folder(app, *state); !recovered) {
+        std::fprintf(stderr, "data_folder_recovery_failed: %s\n", recovered.error().text().c_str());
     }
     if (auto loaded = initialize_app_state(app, *state); !loaded) {
         std::fprintf(stderr, "初始化应用状态失败: %s\n", loaded.error().text().c_str());

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dao/storage.h"
+#include "korvane/fw/atomic_file.h"
 #include "service/app_state.h"
 #include "service/settings.h"
 #include "util/text.h"
@@ -26,93 +27,99 @@ std::string restore_phrase(std::string_view file) {
     return "还原文件 " + std::string(file) + " 失败";
 }
 
-// Swaps the archive's files into the live folder as one step. Copies go to temporary names
-// first; committing sets the live files aside, renames the copies into place and writes the
-// current space's name; a failure anywhere, or destruction before keep(), puts every live
-// file back and leaves no temporary file behind.
-class LiveFileSwap {
-  public:
-    explicit LiveFileSwap(fs::path dir) : dir_(std::move(dir)) {}
-    LiveFileSwap(const LiveFileSwap&) = delete;
-    LiveFileSwap& operator=(const LiveFileSwap&) = delete;
-    ~LiveFileSwap() {
-        if (!kept_) roll_back();
-    }
+// A restore and a reset change several live files. Each first writes what it is about to do
+// to this journal in the data folder (one atomic write, the point of no return); the
+// operation then finishes from the journal alone, and so does the next start when the
+// process ended half-way. Without a journal nothing of an exchange has touched the live
+// files yet, so its leftovers are simply dropped.
+constexpr std::string_view kJournalFile = ".exchange-journal";
+constexpr std::string_view kRestoreJournal = "restore";
+constexpr std::string_view kResetJournal = "reset";
+// The live files a journal may name, in the order an exchange changes them; the space name
+// comes last, so it never names a vault that is not whole yet.
+constexpr std::string_view kExchangedFiles[] = {kMasterKeyFile, kPasswordsFile, kGroupsFile,
+                                                kSettingsFile, kCurrentSpaceFile};
 
-    // Copies `source` to the temporary name of `file`.
-    fw::Result<void> stage_copy(std::string_view file, const fs::path& source) {
-        auto copied = copy_file_atomic(source, incoming(file), restore_phrase(file));
-        if (copied) changes_.push_back({std::string(file), true});
-        return copied;
-    }
-    // Marks the live `file` for removal.
-    void stage_removal(std::string_view file) { changes_.push_back({std::string(file), false}); }
+fs::path incoming(const fs::path& dir, std::string_view file) {
+    return dir / (".restore-new." + std::string(file));
+}
+// Where the program before this journal set live files aside; only the start-up clean-up
+// still looks for them.
+fs::path set_aside(const fs::path& dir, std::string_view file) {
+    return dir / (".restore-old." + std::string(file));
+}
 
-    // Sets the live files aside, moves the copies into place, then writes the marker file.
-    fw::Result<void> commit(std::string_view marker_file, std::string_view marker_text,
-                            std::string_view marker_phrase) {
-        for (const auto& change : changes_) {
-            const std::string phrase = restore_phrase(change.file);
-            auto kind = path_kind(live(change.file), phrase);
-            if (!kind) return std::move(kind).error();
-            if (*kind == PathKind::kFolder) return fw::Error(phrase + ": " + os_error_text(EISDIR));
-            if (*kind == PathKind::kAbsent) continue;
-            if (auto moved = rename_path(live(change.file), outgoing(change.file), phrase);
-                !moved) {
-                return moved;
-            }
-            set_aside_.push_back(change.file);
-        }
-        for (const auto& change : changes_) {
-            if (!change.incoming) continue;
-            if (auto moved = rename_path(incoming(change.file), live(change.file),
-                                         restore_phrase(change.file));
-                !moved) {
-                return moved;
-            }
-            placed_.push_back(change.file);
-        }
-        return write_file_atomic(dir_ / marker_file, marker_text, marker_phrase);
-    }
-
-    // Makes the commit final and drops the set-aside files.
-    void keep() {
-        kept_ = true;
-        for (const auto& file : set_aside_) (void)remove_file(outgoing(file), "");
-    }
-
-  private:
-    struct Change {
-        std::string file;
-        bool incoming;  // false: the live file is removed
-    };
-
-    fs::path live(std::string_view file) const { return dir_ / file; }
-    fs::path incoming(std::string_view file) const {
-        return dir_ / (".restore-new." + std::string(file));
-    }
-    fs::path outgoing(std::string_view file) const {
-        return dir_ / (".restore-old." + std::string(file));
-    }
-
-    void roll_back() {
-        for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
-            (void)remove_file(live(*it), "");
-        }
-        for (auto it = set_aside_.rbegin(); it != set_aside_.rend(); ++it) {
-            (void)rename_path(outgoing(*it), live(*it), "");
-        }
-        for (const auto& change : changes_) {
-            if (change.incoming) (void)remove_file(incoming(change.file), "");
-        }
-    }
-
-    fs::path dir_;
-    std::vector<Change> changes_;
-    std::vector<std::string> set_aside_;
-    std::vector<std::string> placed_;
-    bool kept_ = false;
+struct RestorePlan {
+    std::vector<std::string> put;   // staged as incoming copies, renamed over the live files
+    std::vector<std::string> drop;  // live files removed
 };
+
+std::string restore_journal_text(const RestorePlan& plan) {
+    std::string text(kRestoreJournal);
+    text += '\n';
+    for (const auto& file : plan.put) text += "put " + file + "\n";
+    for (const auto& file : plan.drop) text += "drop " + file + "\n";
+    return text;
+}
+
+// The plan a restore journal holds; nullopt for a text this program did not write.
+std::optional<RestorePlan> parse_restore_journal(std::string_view text) {
+    RestorePlan plan;
+    if (!text.starts_with(std::string(kRestoreJournal) + "\n")) return std::nullopt;
+    text.remove_prefix(kRestoreJournal.size() + 1);
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        const bool put = line.starts_with("put ");
+        if (!put && !line.starts_with("drop ")) return std::nullopt;
+        const std::string_view file = line.substr(put ? 4 : 5);
+        if (std::ranges::find(kExchangedFiles, file) == std::end(kExchangedFiles)) {
+            return std::nullopt;
+        }
+        (put ? plan.put : plan.drop).emplace_back(file);
+    }
+    return plan;
+}
+
+// Puts the staged copies in place and removes the dropped files, then the journal. Safe to
+// run again after any prefix of it: a copy already moved is no longer staged.
+fw::Result<void> finish_restore(const fs::path& dir, const RestorePlan& plan) {
+    for (const auto& file : plan.drop) {
+        if (auto removed = remove_file(dir / file, restore_phrase(file)); !removed) {
+            return std::move(removed).error();
+        }
+    }
+    for (std::string_view file : kExchangedFiles) {
+        if (std::ranges::find(plan.put, file) == plan.put.end()) continue;
+        const std::string phrase =
+            file == kCurrentSpaceFile ? "写入空间标识失败" : restore_phrase(file);
+        auto staged = path_exists(incoming(dir, file), phrase);
+        if (!staged) return std::move(staged).error();
+        if (!*staged) continue;
+        if (auto moved = rename_path(incoming(dir, file), dir / file, phrase); !moved) return moved;
+    }
+    if (auto removed = remove_file(dir / kJournalFile, restore_phrase(kJournalFile)); !removed) {
+        return std::move(removed).error();
+    }
+    return {};
+}
+
+// Deletes the live vault files, going on past a failure; the first failure is the result.
+fw::Result<void> delete_live_files(const fs::path& dir) {
+    std::optional<fw::Error> first_failure;
+    for (std::string_view file : kExchangedFiles) {
+        auto removed = remove_file(dir / file, "删除失败: " + std::string(file));
+        if (!removed && !first_failure) first_failure = std::move(removed).error();
+    }
+    if (first_failure) return std::move(*first_failure);
+    return {};
+}
+
+void drop_staged_copies(const fs::path& dir) {
+    for (std::string_view file : kExchangedFiles) (void)remove_file(incoming(dir, file), "");
+}
 
 // The "spaces" folder, or nullopt when there is none: a link in its place is not followed, so
 // nothing outside the data folder is ever listed, read or removed as an archive.
@@ -187,20 +194,46 @@ fw::Result<void> restore_archived_space(const fw::AppHandle& app, AppState& stat
     state.is_authenticated.set(false);
     if (auto archived = archive_current_space(app); !archived) return std::move(archived).error();
 
-    LiveFileSwap swap(*dir);
+    // Everything that can fail is done before the journal, so a failure up to there leaves
+    // the live files as they were; after it only renames and removals in one folder remain.
+    RestorePlan plan;
+    const auto fail = [&](fw::Error error) -> fw::Result<void> {
+        drop_staged_copies(*dir);
+        return error;
+    };
     for (std::string_view file : kArchivedFiles) {
         auto present = path_exists(source / file, restore_phrase(file));
-        if (!present) return std::move(present).error();
+        if (!present) return fail(std::move(present).error());
         if (*present) {
-            if (auto staged = swap.stage_copy(file, source / file); !staged) return staged;
+            if (auto copied = copy_file_atomic(source / file, incoming(*dir, file),
+                                               restore_phrase(file));
+                !copied) {
+                return fail(std::move(copied).error());
+            }
+            plan.put.emplace_back(file);
         } else if (std::ranges::find(kVaultFiles, file) != std::end(kVaultFiles)) {
-            swap.stage_removal(file);
+            plan.drop.emplace_back(file);
         }
     }
-    if (auto committed = swap.commit(kCurrentSpaceFile, name, "写入空间标识失败"); !committed) {
-        return committed;
+    if (auto marked = write_file_atomic(incoming(*dir, kCurrentSpaceFile), name, "写入空间标识失败");
+        !marked) {
+        return fail(std::move(marked).error());
     }
-    swap.keep();
+    plan.put.emplace_back(kCurrentSpaceFile);
+    for (std::string_view file : kExchangedFiles) {
+        const std::string phrase =
+            file == kCurrentSpaceFile ? "写入空间标识失败" : restore_phrase(file);
+        auto kind = path_kind(*dir / file, phrase);
+        if (!kind) return fail(std::move(kind).error());
+        if (*kind == PathKind::kFolder) return fail(fw::Error(phrase + ": " + os_error_text(EISDIR)));
+    }
+    if (auto journal = write_file_atomic(*dir / kJournalFile, restore_journal_text(plan),
+                                         restore_phrase(kJournalFile));
+        !journal) {
+        return fail(std::move(journal).error());
+    }
+    // From here the restore is decided: a step that fails now is finished at the next start.
+    if (auto finished = finish_restore(*dir, plan); !finished) return finished;
     return load_app_state(app, state, true);
 }
 
@@ -210,16 +243,63 @@ fw::Result<void> reset_all_data(const fw::AppHandle& app, AppState& state) {
     auto dir = get_app_data_dir(app);
     if (!dir) return std::move(dir).error();
 
-    std::optional<fw::Error> first_failure;
-    for (std::string_view file :
-         {kMasterKeyFile, kPasswordsFile, kGroupsFile, kSettingsFile, kCurrentSpaceFile}) {
-        auto removed = remove_file(*dir / file, "删除失败: " + std::string(file));
-        if (!removed && !first_failure) first_failure = std::move(removed).error();
+    // The vault is archived whole; the journal makes the deletions and the default settings
+    // one step that the next start finishes if this process ends first.
+    if (auto journal = write_file_atomic(*dir / kJournalFile, std::string(kResetJournal) + "\n",
+                                         "删除失败: " + std::string(kJournalFile));
+        !journal) {
+        return journal;
     }
+    auto deleted = delete_live_files(*dir);
     state.master_password_hash.set(std::nullopt);
     state.is_authenticated.set(false);
-    if (auto reset = reset_settings_to_default(app, state); !reset) return std::move(reset).error();
-    if (first_failure) return std::move(*first_failure);
+    auto reset = reset_settings_to_default(app, state);
+    // Done or not, the journal goes: a reset finished again later would delete a new vault.
+    (void)remove_file(*dir / kJournalFile, "");
+    if (!reset) return std::move(reset).error();
+    return deleted;
+}
+
+fw::Result<void> recover_data_folder(const fw::AppHandle& app, AppState& state) {
+    auto lock = lock_data_folder();
+    auto dir = get_app_data_dir(app);
+    if (!dir) return std::move(dir).error();
+    const std::string phrase = "读取文件失败";
+    auto journal = read_text_file(*dir / kJournalFile, phrase);
+    if (!journal) return std::move(journal).error();
+    if (journal->has_value()) {
+        const std::string& text = **journal;
+        if (text == std::string(kResetJournal) + "\n") {
+            (void)delete_live_files(*dir);
+            auto reset = reset_settings_to_default(app, state);
+            (void)remove_file(*dir / kJournalFile, "");
+            if (!reset) return std::move(reset).error();
+        } else if (auto plan = parse_restore_journal(text)) {
+            if (auto finished = finish_restore(*dir, *plan); !finished) return finished;
+        } else {
+            // Not ours: nothing was decided by it.
+            (void)remove_file(*dir / kJournalFile, "");
+        }
+    }
+    // What is left was never committed: staged copies go, and files that the program before
+    // the journal set aside go back where nothing took their place.
+    drop_staged_copies(*dir);
+    for (std::string_view file : kExchangedFiles) {
+        auto aside = path_kind(set_aside(*dir, file), phrase);
+        if (!aside || *aside != PathKind::kFile) continue;
+        auto live = path_kind(*dir / file, phrase);
+        if (live && *live == PathKind::kAbsent) {
+            (void)rename_path(set_aside(*dir, file), *dir / file, "");
+        } else {
+            (void)remove_file(set_aside(*dir, file), "");
+        }
+    }
+    fw::remove_replace_temporaries(*dir);
+    if (auto spaces = archives_folder(*dir, ""); spaces && *spaces) {
+        if (auto names = list_folder_names(**spaces, ""); names) {
+            for (const auto& name : *names) fw::remove_replace_temporaries(**spaces / name);
+        }
+    }
     return {};
 }
 

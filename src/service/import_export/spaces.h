@@ -49,4 +49,12 @@ namespace korvane {
 // not be deleted, if any. "device.id" and "spaces" are kept.
 [[nodiscard]] fw::Result<void> reset_all_data(const fw::AppHandle& app, AppState& state);
 
+// Run once at start, before any command, while this process holds the data folder: finishes a
+// restore or a reset that a previous process left half done (so the folder holds the old
+// vault or the new one whole, never a mix), drops the leftovers of exchanges that never
+// committed, and removes the temporary files of writes that were cut short. Fails only with
+// "获取应用数据目录失败: {}", the journal's "读取文件失败: {}", or the texts of the step of
+// the exchange that fails again.
+[[nodiscard]] fw::Result<void> recover_data_folder(const fw::AppHandle& app, AppState& state);
+
 }  // namespace korvane
