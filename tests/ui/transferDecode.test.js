@@ -218,3 +218,28 @@ describe('receiving view on mount', () => {
     expect(client.terminate).toHaveBeenCalled();
   });
 });
+
+describe('screen capture that does not start', () => {
+  afterEach(() => {
+    cleanup();
+    vi.unstubAllGlobals();
+  });
+
+  // WebKitGTK without a desktop portal (as under Xvfb) rejects with OverconstrainedError.
+  test.each([
+    ['the person refuses', 'NotAllowedError', ''],
+    ['the window has no screen source', 'OverconstrainedError', 'cimbar.screenUnavailable'],
+    ['the window cannot capture at all', 'NotSupportedError', 'cimbar.screenUnavailable'],
+  ])('%s: status %j', async (_, name, key) => {
+    const getDisplayMedia = vi.fn(async () => {
+      throw new DOMException('no', name);
+    });
+    vi.stubGlobal('navigator', { ...navigator, mediaDevices: { getDisplayMedia } });
+    const startWorker = vi.fn(async () => ({ terminate: vi.fn() }));
+    const { result } = renderHook(() => useBarcodeDecoder({ onDecoded: () => {}, startWorker, loadEngine: async () => ({}) }));
+    await waitFor(() => expect(result.current.workerState).toBe('ready'));
+    await result.current.startScreen();
+    await waitFor(() => expect(getDisplayMedia).toHaveBeenCalled());
+    await waitFor(() => expect(result.current.statusText.key).toBe(key));
+  });
+});

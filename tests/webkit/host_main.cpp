@@ -1,10 +1,11 @@
 // korvane-webkit-host: the real window program, built for WebDriver. It is the shipped
 // program's window, page and core with the test seams of the bridge: the window accepts
-// automation from WebKitWebDriver, dialogs are scripted, the core's clock can be fixed,
-// and WebKit's mock camera and screen stand in for real devices. Never installed.
+// automation from WebKitWebDriver, dialogs are scripted and the core's clock can be fixed.
+// Never installed.
 //
-//   korvane-webkit-host --control-file PATH
+//   korvane-webkit-host --control-file PATH [--mock-capture]
 //
+// With --mock-capture WebKit's mock camera and screen stand in for the devices.
 // The data folder is the XDG one, so the harness points HOME and the XDG folders at a
 // temporary home. Once the window is up the program writes one line to PATH,
 // "listening on http://127.0.0.1:PORT token TOKEN", for its loopback control endpoints, and
@@ -48,7 +49,7 @@ using korvane::bridge::text_response;
 namespace {
 
 [[noreturn]] void usage(const char* message) {
-    std::fprintf(stderr, "korvane-webkit-host: %s\nusage: korvane-webkit-host --control-file PATH\n",
+    std::fprintf(stderr, "korvane-webkit-host: %s\nusage: korvane-webkit-host --control-file PATH [--mock-capture]\n",
                  message);
     std::exit(2);
 }
@@ -140,10 +141,13 @@ private:
 
 int main(int argc, char** argv) {
     std::string control_file;
+    bool mock_capture = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--control-file" && i + 1 < argc) {
             control_file = argv[++i];
+        } else if (arg == "--mock-capture") {
+            mock_capture = true;
         } else if (arg != "--automation") {  // WebKitWebDriver may add it
             usage(("unknown option " + arg).c_str());
         }
@@ -172,7 +176,7 @@ int main(int argc, char** argv) {
         .invoke_handler(korvane::command_dispatcher)
         .dialogs(std::make_shared<MainThreadDialogs>(scripted))
         .launcher(std::make_shared<fw::RecordingLauncher>())
-        .allow_automation(true)
+        .allow_automation(mock_capture)
         .on_started([=](WebKitWebView* view) {
             // WebDriver ends a session by closing its window: end the program as the
             // window's close button does.

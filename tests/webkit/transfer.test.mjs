@@ -1,14 +1,38 @@
-// The barcode transfer in the real window: the barcode drawn for sending and the recorder
-// WebKitGTK offers.
+// The barcode transfer in the real window: the barcode drawn for sending, the recorder
+// WebKitGTK offers, and WebKit's mock camera in the receiving view until closing and locking
+// stop it.
 import { before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { windowForFile } from './harness/index.mjs';
-import { logInThroughPage, openTransfer } from '../browser/harness/screens.mjs';
-import { seedEntries } from '../browser/harness/transfer.mjs';
+import { logInThroughPage, openTransfer, openTransferReceiveTab } from '../browser/harness/screens.mjs';
+import { eventually, seedEntries } from '../browser/harness/transfer.mjs';
 
 const PASSWORD = 'webkit transfer';
-const world = await windowForFile();
+const world = await windowForFile({ mockCapture: true });
 const { page, bridge } = world;
+
+// Keeps the camera streams the page opens (it asks for them only on a click).
+// Also counts the frames the page hands to the decoder worker.
+const watchStreams = () =>
+  page.evaluate(() => {
+    window.__framesSent = 0;
+    const send = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (msg, ...rest) {
+      if (msg && msg.type === 'decode_frame') window.__framesSent += 1;
+      return send.call(this, msg, ...rest);
+    };
+    window.__streams = [];
+    const media = navigator.mediaDevices;
+    const getUserMedia = media.getUserMedia.bind(media);
+    media.getUserMedia = async (c) => {
+      const s = await getUserMedia(c);
+      window.__streams.push(s);
+      return s;
+    };
+  });
+const liveTracks = () => page.evaluate(() => window.__streams.flatMap((s) => s.getTracks()).filter((t) => t.readyState === 'live').length);
+const cameraShowsFrames = () =>
+  eventually(() => page.evaluate(() => [...document.querySelectorAll('video')].some((v) => v.videoWidth > 0 && v.currentTime > 0.5)), { what: 'camera frames in the view', timeout: 30000 });
 
 before(async () => {
   await bridge.invoke('setup_master_password', { password: PASSWORD });
@@ -30,3 +54,37 @@ test('the barcode is drawn for sending, and the recorder WebKitGTK offers record
   assert.deepEqual(await world.problems(), []);
 });
 
+
+test('the mock camera shows frames in the receiving view and stops when the overlay closes', async () => {
+  await page.getByRole('button', { name: 'Close' }).click();
+  await openTransferReceiveTab(page);
+  await watchStreams();
+  await page.getByRole('button', { name: 'Open camera' }).click();
+  await cameraShowsFrames();
+  // Each frame waits for the worker's answer before the next goes: frames passing show the
+  // WebAssembly decoder answering in JavaScriptCore.
+  await eventually(() => page.evaluate(() => window.__framesSent > 5), { what: 'camera frames at the decoder', timeout: 30000 });
+  assert.equal(await liveTracks(), 1);
+  await world.screenshot('camera-live');
+
+  await page.getByRole('button', { name: 'Close' }).click();
+  await eventually(async () => (await liveTracks()) === 0, { what: 'the camera to stop' });
+  assert.deepEqual(await world.problems(), []);
+});
+
+test('the auto-lock closes the overlay and stops the camera', async () => {
+  const { settings } = await bridge.invoke('get_settings');
+  await bridge.invoke('update_setting', { key: 'autoLock', value: { ...settings.autoLock, enabled: true, timeout: 8000 } });
+  await world.reload();
+  await logInThroughPage(page, PASSWORD);
+  await openTransferReceiveTab(page);
+  await watchStreams();
+  await page.getByRole('button', { name: 'Open camera' }).click();
+  await cameraShowsFrames();
+  assert.equal(await liveTracks(), 1);
+  // No input from here on: the real timer of the window locks the vault.
+  await page.getByRole('heading', { name: 'Welcome Back' }).waitFor({ timeout: 60000 });
+  await eventually(async () => (await liveTracks()) === 0, { what: 'the camera to stop on lock' });
+  assert.equal(await page.getByRole('heading', { name: 'Barcode Transfer' }).count(), 0);
+  assert.deepEqual(await world.problems(), []);
+});

@@ -25,7 +25,8 @@ function hostExecutable() {
 const LANGUAGES = { en: 'en_US.UTF-8:en', zh: 'zh_CN.UTF-8:zh' };
 
 // Opens the window in a fresh home. `language` is "en" or "zh"; the page starts in it.
-export async function startWindow({ language = 'en' } = {}) {
+// `mockCapture` puts WebKit's mock camera and screen in place of the (absent) devices.
+export async function startWindow({ language = 'en', mockCapture = false } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'korvane-webkit-'));
   const home = join(root, 'home');
   mkdirSync(home);
@@ -46,7 +47,7 @@ export async function startWindow({ language = 'en' } = {}) {
   let session;
   try {
     session = await driver.session({
-      'webkitgtk:browserOptions': { binary: hostExecutable(), args: ['--control-file', controlFile] },
+      'webkitgtk:browserOptions': { binary: hostExecutable(), args: ['--control-file', controlFile, ...(mockCapture ? ['--mock-capture'] : [])] },
     });
   } catch (e) {
     driver.stop();

@@ -198,12 +198,20 @@ export class Locator {
     }
   }
 
-  // Clicks with WebDriver's element click (scrolled into view, a real pointer click). An
-  // element still moving in an animation may be covered: try again until the timeout.
+  // Clicks with WebDriver's element click (scrolled into view, a real pointer click) once
+  // the element is enabled. An element still moving in an animation may be covered: try
+  // again until the timeout.
   async click({ timeout = DEFAULT_TIMEOUT } = {}) {
     const end = Date.now() + timeout;
     for (;;) {
       const ref = await this.element(Math.max(0, end - Date.now()));
+      // As Playwright does, wait until the element takes clicks.
+      const enabled = await this.page.session.execute(`const [el] = arguments; return !(el.disabled || el.getAttribute('aria-disabled') === 'true');`, [ref]);
+      if (!enabled) {
+        if (Date.now() > end) throw new Error(`still disabled: ${this.describe()}`);
+        await sleep(100);
+        continue;
+      }
       try {
         await this.page.session.click(ref);
         return;

@@ -260,7 +260,10 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
     let media;
     try {
       media = await navigator.mediaDevices.getDisplayMedia(SCREEN_CONSTRAINTS);
-    } catch {
+    } catch (e) {
+      // The person's refusal needs no words; a window that cannot capture the screen at all
+      // (WebKitGTK without a desktop portal, as under Xvfb) must say so.
+      if (e?.name !== 'NotAllowedError') setStatusText(status('cimbar.screenUnavailable'));
       return;
     }
     if (!mounted.current) return stopTracks(media);
