@@ -37,11 +37,13 @@ fw::Reply create_backup(std::string backup_password, std::string master_password
 }
 
 fw::Reply restore_backup(BackupFile backup_data, std::string backup_password,
-                         std::string master_password, const fw::AppHandle& app, AppState& state) {
-    fw::Result<std::uint64_t> count =
-        restore_backup_file(app, state, backup_data, backup_password, master_password);
+                         std::string master_password, std::optional<bool> dry_run,
+                         const fw::AppHandle& app, AppState& state) {
+    const bool checking = dry_run.value_or(false);
+    fw::Result<std::uint64_t> count = restore_backup_file(app, state, backup_data, backup_password,
+                                                          master_password, checking);
     if (!count) return std::move(count).error();
-    return counted_reply("restore_success", "restoredCount", *count);
+    return counted_reply(checking ? "restore_checked" : "restore_success", "restoredCount", *count);
 }
 
 fw::Reply export_data(json passwords, std::string format) {

@@ -20,9 +20,13 @@ fw::Reply create_backup(std::string backup_password, std::string master_password
                         const fw::AppHandle& app, AppState& state);
 
 // {"success":true,"message":"restore_success","restoredCount":n}, in that order
-// (restore_backup_file). Fails with that function's texts.
+// (restore_backup_file). Fails with that function's texts. With `dry_run` true nothing is
+// written: the backup is opened and checked as for a restore, and the reply is
+// {"success":true,"message":"restore_checked","restoredCount":n} with the count a restore
+// would give, so the page can ask before the vault is replaced.
 fw::Reply restore_backup(BackupFile backup_data, std::string backup_password,
-                         std::string master_password, const fw::AppHandle& app, AppState& state);
+                         std::string master_password, std::optional<bool> dry_run,
+                         const fw::AppHandle& app, AppState& state);
 
 // The indented export text as a JSON string (export_entries_text).
 fw::Reply export_data(nlohmann::json passwords, std::string format);

@@ -59,6 +59,10 @@ struct OptText {
     const char* key;
     auto read(Task& t) const { return fw::arg_opt_text(t.args, t.name, key); }
 };
+struct OptBool {
+    const char* key;
+    auto read(Task& t) const { return fw::arg_opt_bool(t.args, t.name, key); }
+};
 struct OptTextList {
     const char* key;
     auto read(Task& t) const { return fw::arg_opt_text_list(t.args, t.name, key); }
@@ -185,7 +189,7 @@ constexpr auto kCommands = std::to_array<Command>({
     {"restore_backup",
      [](Task& t) {
          return run(t, restore_backup, Record<BackupFile>{"backupData"}, Text{"backupPassword"},
-                    Text{"masterPassword"}, App{}, State{});
+                    Text{"masterPassword"}, OptBool{"dryRun"}, App{}, State{});
      }},
     {"export_data",
      [](Task& t) { return run(t, export_data, JsonList{"passwords"}, Text{"format"}); }},

@@ -398,3 +398,36 @@ TEST_F(ImportExportCommands, PlainExportAndImportConvertWithoutTouchingTheVault)
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane::testing {
+
+// A dry run checks a backup as a restore would and tells its size, so the page can ask before
+// the vault is replaced; it never writes.
+TEST_F(ImportExportCommands, DryRunRestoreCountsTheBackupAndLeavesTheVaultAlone) {
+    open_vault(kMaster, kEntries);
+    const json document = backup_of(kBackupPassword);
+    ASSERT_TRUE(save_password_entries(app, state(), json::array({json{{"id", "only"}}}), kMaster));
+    const json before = stored();
+
+    json args = {{"backupData", document},
+                 {"backupPassword", kBackupPassword},
+                 {"masterPassword", kMaster},
+                 {"dryRun", true}};
+    EXPECT_EQ(call("restore_backup", args),
+              R"({"ok":true,"value":{"success":true,"message":"restore_checked","restoredCount":)" +
+                  std::to_string(kEntries.size()) + "}}");
+    EXPECT_EQ(stored(), before);
+
+    args["backupPassword"] = "wrong";
+    EXPECT_EQ(error_of("restore_backup", args), "backup_password_incorrect_or_file_corrupted");
+    args["backupPassword"] = kBackupPassword;
+    args["dryRun"] = "yes";
+    EXPECT_EQ(error_of("restore_backup", args),
+              "invalid args `dryRun` for command `restore_backup`: invalid type: string, expected "
+              "a boolean");
+    args["dryRun"] = false;
+    EXPECT_EQ(value_of("restore_backup", args)["message"], "restore_success");
+    EXPECT_EQ(stored().size(), kEntries.size());
+}
+
+}  // namespace korvane::testing

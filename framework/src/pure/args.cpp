@@ -109,6 +109,15 @@ Result<std::optional<std::string>> arg_opt_text(json& args, std::string_view com
     return std::optional<std::string>(std::move(value->get_ref<std::string&>()));
 }
 
+Result<std::optional<bool>> arg_opt_bool(json& args, std::string_view command,
+                                         std::string_view key) {
+    auto value = detail::take_arg(args, key);
+    if (!value || value->is_null()) return std::optional<bool>();
+    if (!value->is_boolean())
+        return invalid_args(command, key, invalid_type_reason(*value, "a boolean"));
+    return std::optional<bool>(value->get<bool>());
+}
+
 Result<std::optional<std::vector<std::string>>> arg_opt_text_list(json& args,
                                                                   std::string_view command,
                                                                   std::string_view key) {

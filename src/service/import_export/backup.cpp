@@ -69,7 +69,7 @@ Result<std::vector<json>> open_backup(const BackupFile& backup, std::string_view
 Result<std::uint64_t> restore_backup_file(const fw::AppHandle& app, const AppState& state,
                                           const BackupFile& backup,
                                           std::string_view backup_password,
-                                          std::string_view master_password) {
+                                          std::string_view master_password, bool dry_run) {
     Result<std::vector<json>> entries = open_backup(backup, backup_password);
     if (!entries) {
         return std::move(entries).error();
@@ -82,9 +82,15 @@ Result<std::uint64_t> restore_backup_file(const fw::AppHandle& app, const AppSta
     if (Result<void> proven = ensure_master_password_matches(state, master_password); !proven) {
         return std::move(proven).error();
     }
-    if (Result<void> saved =
-            save_password_entries(app, state, json(std::move(*entries)), master_password);
-        !saved) {
+    json list(std::move(*entries));
+    if (dry_run) {
+        // The same refusal the save would give, so a checked backup restores.
+        if (Result<void> readable = ensure_entry_list_readable(list, 0); !readable) {
+            return std::move(readable).error();
+        }
+        return count;
+    }
+    if (Result<void> saved = save_password_entries(app, state, list, master_password); !saved) {
         return std::move(saved).error();
     }
     return count;

@@ -36,11 +36,13 @@ namespace korvane {
 // and returns how many were restored. The stored list is never read, so `master_password` is
 // first checked against the master-password hash. Fails with the texts of open_backup, then
 // "not_authenticated", "master_password_not_set", "master_password_incorrect" or the save's
-// texts; the vault stays as it was on every failure before the file write.
+// texts; the vault stays as it was on every failure before the file write. With `dry_run`
+// every check runs and the count is returned, but nothing is written.
 [[nodiscard]] fw::Result<std::uint64_t> restore_backup_file(const fw::AppHandle& app,
                                                             const AppState& state,
                                                             const BackupFile& backup,
                                                             std::string_view backup_password,
-                                                            std::string_view master_password);
+                                                            std::string_view master_password,
+                                                            bool dry_run = false);
 
 }  // namespace korvane

@@ -44,6 +44,9 @@ Result<nlohmann::json> arg_json_list(nlohmann::json& args, std::string_view comm
 // A string, or nullopt when the key is missing or null.
 Result<std::optional<std::string>> arg_opt_text(nlohmann::json& args, std::string_view command,
                                                 std::string_view key);
+// true or false, or nullopt when the key is missing or null.
+Result<std::optional<bool>> arg_opt_bool(nlohmann::json& args, std::string_view command,
+                                         std::string_view key);
 // An array of strings, or nullopt when the key is missing or null.
 Result<std::optional<std::vector<std::string>>> arg_opt_text_list(nlohmann::json& args,
                                                                   std::string_view command,
