@@ -1,4 +1,5 @@
-// The page's only way to the host: window.__KORVANE_IPC__.post(text) -> Promise<string>.
+// The page's only way to the host: window.__KORVANE_IPC__.post(text) -> Promise<string>, and
+// window.__KORVANE_IPC__.language(code), which tells the window the page's language.
 // Runs at document start in the top frame of our own origin, before any page script, so the
 // handler reference it keeps cannot have been replaced by the page.
 (() => {
@@ -6,7 +7,15 @@
   const handler = handlers && handlers.korvane;
   if (!handler) return;
   const postMessage = handler.postMessage.bind(handler);
-  const bridge = Object.freeze({ post: (text) => postMessage(String(text)) });
+  // The page names its interface language; the window speaks it in its own prompts.
+  const languageHandler = handlers.korvaneLanguage;
+  const postLanguage = languageHandler ? languageHandler.postMessage.bind(languageHandler) : () => {};
+  const bridge = Object.freeze({
+    post: (text) => postMessage(String(text)),
+    language: (code) => {
+      postLanguage(String(code));
+    },
+  });
   Object.defineProperty(window, '__KORVANE_IPC__', {
     value: bridge,
     writable: false,

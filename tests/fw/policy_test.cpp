@@ -48,6 +48,41 @@ TEST(PermissionPolicy, CameraAndScreenAskTheUserEverythingElseIsDenied) {
     EXPECT_EQ(korvane::fw::decide_permission(PermissionKind::kOther), PermissionDecision::kDeny);
 }
 
+// The window's own prompts speak the page's language, by the page's rule: only "zh-CN" is
+// Chinese.
+TEST(WindowTexts, FollowThePageLanguage) {
+    struct Case {
+        const char* language;
+        const char* camera;
+        const char* crash_start;
+    };
+    const Case cases[] = {
+        {"zh-CN", "允许 Korvane 使用摄像头吗？", "页面连续两次停止工作"},
+        {"en", "Allow Korvane to use the camera?", "The page stopped working twice"},
+        {"en-US", "Allow Korvane to use the camera?", "The page stopped working twice"},
+        {"zh-TW", "Allow Korvane to use the camera?", "The page stopped working twice"},
+        {"zh", "Allow Korvane to use the camera?", "The page stopped working twice"},
+        {"", "Allow Korvane to use the camera?", "The page stopped working twice"},
+    };
+    for (const auto& c : cases) {
+        const auto& texts = korvane::fw::window_texts(c.language);
+        EXPECT_EQ(texts.camera_question, c.camera) << c.language;
+        EXPECT_TRUE(texts.crash_notice.starts_with(c.crash_start)) << c.language;
+    }
+    EXPECT_EQ(korvane::fw::window_texts("zh-CN").screen_question, "允许 Korvane 捕获屏幕吗？");
+    EXPECT_EQ(korvane::fw::window_texts("zh-CN").cancel, "取消");
+    EXPECT_EQ(korvane::fw::window_texts("en").screen_question, "Allow Korvane to capture the screen?");
+}
+
+TEST(WindowTexts, OnlyLanguageCodesAreTaken) {
+    for (const char* code : {"en", "zh-CN", "en-US", "sr-Latn-RS", "x"}) {
+        EXPECT_TRUE(korvane::fw::is_language_code(code)) << code;
+    }
+    for (const char* code : {"", "en US", "zh_CN", "en\n", "<b>", "a-very-long-code-that-is-not-a-real-tag"}) {
+        EXPECT_FALSE(korvane::fw::is_language_code(code)) << code;
+    }
+}
+
 TEST(DownloadName, KeepsASafeBaseName) {
     struct Case {
         std::string suggested;

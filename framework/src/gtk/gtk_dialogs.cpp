@@ -110,9 +110,21 @@ private:
                                     : req.message_kind == MessageKind::kError ? GTK_MESSAGE_ERROR
                                                                               : GTK_MESSAGE_INFO;
         // The page's text is never a format string.
+        const bool labelled = req.ok_label.has_value();
+        const GtkButtonsType buttons = labelled         ? GTK_BUTTONS_NONE
+                                       : req.ok_cancel ? GTK_BUTTONS_OK_CANCEL
+                                                       : GTK_BUTTONS_OK;
         GtkWidget* dialog = gtk_message_dialog_new(
             *parent_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-            type, req.ok_cancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", req.message.c_str());
+            type, buttons, "%s", req.message.c_str());
+        if (labelled) {
+            if (req.ok_cancel) {
+                gtk_dialog_add_button(GTK_DIALOG(dialog), req.cancel_label.value_or("Cancel").c_str(),
+                                      GTK_RESPONSE_CANCEL);
+            }
+            gtk_dialog_add_button(GTK_DIALOG(dialog), req.ok_label->c_str(), GTK_RESPONSE_OK);
+            gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        }
         gtk_window_set_title(GTK_WINDOW(dialog), req.title ? req.title->c_str() : "Korvane");
         auto* job = new MessageJob{std::move(done)};
         g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), job);

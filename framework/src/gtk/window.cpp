@@ -198,6 +198,8 @@ private:
         std::vector<const char*> list;
         for (const auto& l : languages) list.push_back(l.c_str());
         list.push_back(nullptr);
+        // Until the page names its language, the window's own texts follow the system's.
+        if (!languages.empty()) page_language_ = languages.front();
         webkit_web_context_set_preferred_languages(web_context_, list.data());
 
         webkit_web_context_register_uri_scheme(web_context_, "korvane", on_scheme_request, this,
@@ -218,6 +220,11 @@ private:
                          G_CALLBACK(on_script_message), this);
         webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "korvane",
                                                                                nullptr);
+        // The page names its interface language here, so the window's own questions and
+        // notices speak it too. No reply, and nothing but a language code is kept.
+        g_signal_connect(ucm, "script-message-received::korvaneLanguage",
+                         G_CALLBACK(on_language_message), this);
+        webkit_user_content_manager_register_script_message_handler(ucm, "korvaneLanguage");
         static const char* const kOurPage[] = {"korvane://localhost/*", nullptr};
         WebKitUserScript* script = webkit_user_script_new(
             kPageScripts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -449,6 +456,17 @@ private:
         return TRUE;
     }
 
+    static void on_language_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                    gpointer data) {
+        auto* self = static_cast<Window*>(data);
+        const char* page = webkit_web_view_get_uri(self->view_);
+        if (page == nullptr || !is_page_uri(page)) return;
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!jsc_value_is_string(value)) return;
+        detail::GString_ code(jsc_value_to_string(value));
+        if (code && is_language_code(code.get())) self->page_language_ = code.get();
+    }
+
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<Window*>(data);
         if (event == WEBKIT_LOAD_COMMITTED) {
@@ -538,12 +556,14 @@ private:
                        : webkit_permission_request_deny(request);
             return TRUE;
         }
+        const WindowTexts& texts = window_texts(self->page_language_);
         DialogRequest ask;
         ask.kind = DialogKind::kMessage;
         ask.ok_cancel = true;
-        ask.message = kind == PermissionKind::kDisplayCapture
-                          ? "Allow Korvane to capture the screen?"
-                          : "Allow Korvane to use the camera?";
+        ask.message = std::string(kind == PermissionKind::kDisplayCapture ? texts.screen_question
+                                                                         : texts.camera_question);
+        ask.ok_label = std::string(texts.ok);
+        ask.cancel_label = std::string(texts.cancel);
         ask.args = {{"message", ask.message}, {"buttons", "okCancel"}};
         g_object_ref(request);
         const std::uint64_t generation = self->plugins_->generation();
@@ -602,9 +622,11 @@ private:
         const gint64 now = g_get_monotonic_time();
         if (self->last_crash_us_ != 0 && now - self->last_crash_us_ < kCrashWindowUs) {
             self->stop_reloading_ = true;
-            GtkWidget* box = gtk_message_dialog_new(
-                self->window_, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                "The page stopped working twice in a row. Restart Korvane to continue.");
+            const WindowTexts& texts = window_texts(self->page_language_);
+            GtkWidget* box = gtk_message_dialog_new(self->window_, GTK_DIALOG_MODAL,
+                                                    GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
+                                                    std::string(texts.crash_notice).c_str());
+            gtk_dialog_add_button(GTK_DIALOG(box), std::string(texts.ok).c_str(), GTK_RESPONSE_OK);
             gtk_window_set_title(GTK_WINDOW(box), "Korvane");
             g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
             gtk_widget_show(box);
@@ -634,6 +656,7 @@ private:
     std::map<PermissionKind, bool> permission_answers_;  // for the current page load
     std::optional<FolderLock> folder_lock_;
     int show_requests_ = -1;
+    std::string page_language_;  // the page's last reported language, else the system's
 };
 
 Error Builder::run(GeneratedContext context) {

@@ -31,6 +31,34 @@ PermissionDecision decide_permission(PermissionKind kind) {
     return PermissionDecision::kDeny;
 }
 
+const WindowTexts& window_texts(std::string_view language) {
+    static const WindowTexts kEnglish{
+        "Allow Korvane to use the camera?",
+        "Allow Korvane to capture the screen?",
+        "The page stopped working twice in a row. Restart Korvane to continue.",
+        "OK",
+        "Cancel",
+    };
+    static const WindowTexts kChinese{
+        "允许 Korvane 使用摄像头吗？",
+        "允许 Korvane 捕获屏幕吗？",
+        "页面连续两次停止工作。请重新启动 Korvane 以继续。",
+        "确定",
+        "取消",
+    };
+    return language == "zh-CN" ? kChinese : kEnglish;
+}
+
+bool is_language_code(std::string_view code) {
+    constexpr std::size_t kMaxBytes = 35;
+    if (code.empty() || code.size() > kMaxBytes) return false;
+    for (char c : code) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '-') return false;
+    }
+    return true;
+}
+
 std::string safe_download_name(std::string_view suggested) {
     constexpr std::size_t kMaxBytes = 100;
     std::string name;

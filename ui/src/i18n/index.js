@@ -48,3 +48,20 @@ export async function adoptSystemLanguage(instance, api, storage = window.localS
     console.error('Failed to get locale:', e);
   }
 }
+
+// The document and the window follow the interface language: `lang` lets the web view pick
+// fonts for the script, and the window words its own prompts (camera, screen, crash notice)
+// in it.
+export function followLanguage(instance, win = window) {
+  const apply = (code) => {
+    if (!code) return;
+    win.document.documentElement.lang = code;
+    try {
+      win.__KORVANE_IPC__?.language?.(code);
+    } catch (e) {
+      console.error('Failed to tell the window the language:', e);
+    }
+  };
+  instance.on('languageChanged', apply);
+  apply(instance.language);
+}

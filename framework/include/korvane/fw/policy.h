@@ -36,6 +36,21 @@ enum class PermissionDecision { kDeny, kAskUser };
 // refused without asking.
 [[nodiscard]] PermissionDecision decide_permission(PermissionKind kind);
 
+// The window's own texts (the camera and screen questions, the crash notice) in the page's
+// language. As on the page, only "zh-CN" gives Chinese; every other code gives English.
+struct WindowTexts {
+    std::string_view camera_question;
+    std::string_view screen_question;
+    std::string_view crash_notice;
+    std::string_view ok;
+    std::string_view cancel;
+};
+[[nodiscard]] const WindowTexts& window_texts(std::string_view language);
+
+// The language code the page reported, when it is one: 1-35 bytes of letters, digits and
+// "-". Anything else is not a language and is ignored.
+[[nodiscard]] bool is_language_code(std::string_view code);
+
 // A name safe to offer in a save dialog: "/", "\" and control characters removed, leading
 // dots removed, cut to at most 100 bytes on a character boundary; "vault.korvane" when
 // nothing is left.
