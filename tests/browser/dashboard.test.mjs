@@ -28,7 +28,7 @@ async function openDashboard(options) {
   const opened = await openPage(world.browser, world.bridge, options);
   await logInThroughPage(opened.page, PASSWORD);
   if (opened.page.viewportSize().width >= 768) await opened.page.getByRole('tab', { name: 'Dashboard' }).click();
-  else await opened.page.getByRole('button', { name: '操作面板' }).click();
+  else await opened.page.getByRole('button', { name: 'Dashboard' }).click();
   await opened.page.getByRole('heading', { name: 'Password Count' }).waitFor();
   return opened;
 }
@@ -99,7 +99,7 @@ test('the security window keeps the tab chosen last and closes only by its butto
   await cta(page, 'How it works').click();
   await dialog.getByRole('tab', { name: 'Encryption', selected: true }).waitFor();
   await dialog.getByRole('tab', { name: 'Architecture' }).click();
-  await dialog.getByText('文件系统 I/O').waitFor();
+  await dialog.getByText('File System I/O').waitFor();
   await dialog.getByText('passwords.enc').waitFor();
   await animationsDone(page);
   await screenshot(page, 'dashboard-security-architecture-en');

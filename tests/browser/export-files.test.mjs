@@ -36,7 +36,7 @@ for (const [kind, format, chosen, written] of ROUND_TRIPS) {
   test(`our own ${kind} export imports back byte for byte`, { skip: world.skip }, async () => {
     await setVault(TRICKY);
     const { page, context, problems } = await loggedIn();
-    assert.equal(await exporting(page, format, file(chosen)), 'Export successful! 成功导出 6 条记录');
+    assert.equal(await exporting(page, format, file(chosen)), 'Export successful! Entries exported: 6');
     const path = file(written);
     assert.ok(existsSync(path), `the extension is appended case-sensitively: ${written}`);
     if (kind === 'CSV') {
@@ -45,7 +45,7 @@ for (const [kind, format, chosen, written] of ROUND_TRIPS) {
     }
 
     await setVault([]);
-    assert.equal(await importing(page, format, path), 'Import successful! import_completed');
+    assert.equal(await importing(page, format, path), 'Import successful! Import complete. Entries in the vault: 6');
     assert.deepEqual(texts(await vault()), TRICKY);
     assert.deepEqual(problems, []);
     await context.close();
@@ -56,10 +56,10 @@ test('an .xlsx cell over 32,767 characters fails the export and writes no file',
   const notes = 'n'.repeat(32768);
   await setVault([{ id: 'big', website: 'big.example', username: 'u', password: 'p', notes }]);
   const { page, context } = await loggedIn();
-  assert.equal(await exporting(page, 'Excel File', file('big.xlsx')), 'Export failed: Text length must not exceed 32767 characters');
+  assert.equal(await exporting(page, 'Excel File', file('big.xlsx')), 'Export failed: An entry holds a text longer than the 32,767 characters a spreadsheet cell can take (Text length must not exceed 32767 characters)');
   assert.equal(existsSync(file('big.xlsx')), false);
   // CSV has no such limit: the same vault exports whole.
-  assert.equal(await exporting(page, 'CSV File', file('big.csv')), 'Export successful! 成功导出 1 条记录');
+  assert.equal(await exporting(page, 'CSV File', file('big.csv')), 'Export successful! Entries exported: 1');
   assert.ok(readFileSync(file('big.csv'), 'utf8').includes(notes));
   await context.close();
 });
@@ -73,7 +73,7 @@ test('an export whose vault cannot be read reports it and writes nothing', { ski
   writeFileSync(vaultFile, sealed.slice(0, middle) + (sealed[middle] === 'A' ? 'B' : 'A') + sealed.slice(middle + 1));
   try {
     const path = file('unreadable.csv');
-    assert.match(await exporting(page, 'CSV File', path), /^Export failed: decryption_failed: /);
+    assert.match(await exporting(page, 'CSV File', path), /^Export failed: Decryption failed: /);
     assert.equal(existsSync(path), false);
   } finally {
     writeFileSync(vaultFile, sealed);
@@ -87,12 +87,12 @@ test('a cancelled save dialog ends silently; an empty vault exports no rows', { 
   const messagesBefore = (await world.bridge.dialogs()).filter((d) => d.kind === 'message').length;
   await startExport(page, world.bridge, 'CSV File', null);
   const path = file('empty.csv');
-  assert.equal(await exporting(page, 'CSV File', path), 'Export successful! 成功导出 0 条记录');
+  assert.equal(await exporting(page, 'CSV File', path), 'Export successful! Entries exported: 0');
   const messages = (await world.bridge.dialogs()).filter((d) => d.kind === 'message');
   assert.equal(messages.length, messagesBefore + 1, 'the cancelled export showed nothing');
   assert.equal(readFileSync(path, 'utf8'), '\uFEFF');
   const saves = (await world.bridge.dialogs()).filter((d) => d.kind === 'save');
-  assert.deepEqual(saves.at(-1).args, { filters: [{ name: 'CSV File', extensions: ['csv'] }], defaultPath: 'Korvane密码导出.csv' });
+  assert.deepEqual(saves.at(-1).args, { filters: [{ name: 'CSV File', extensions: ['csv'] }], defaultPath: 'Korvane Passwords Export.csv' });
   await context.close();
 });
 

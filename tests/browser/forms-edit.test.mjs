@@ -35,8 +35,8 @@ test('an entry is edited through its card; a pasted QR image replaces the secret
 
   await page.getByRole('article', { name: 'codes.example' }).getByRole('button', { name: 'Edit' }).click();
   form = page.getByRole('dialog', { name: 'Edit Record' });
-  await pasteInto(form.getByLabel('MFA Secret'), { png: await qrPng(SECRET) });
-  await valueBecomes(page, form.getByLabel('MFA Secret'), SECRET);
+  await pasteInto(form.getByLabel('MFA Secret', { exact: true }), { png: await qrPng(SECRET) });
+  await valueBecomes(page, form.getByLabel('MFA Secret', { exact: true }), SECRET);
   await screenshot(page, 'forms-edit-mfa');
   await save(form, 'Save Changes');
   const recoded = await storedBy('codes.example');

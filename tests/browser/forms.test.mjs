@@ -32,10 +32,10 @@ test('a login and a one-time-code entry are added through the form and stored as
   await choose(form, 'Data Type', 'MFA Key');
   await form.getByLabel('Website/Name').fill('typed site');
   await chooseImageFile(page, form, await qrPng(`otpauth://totp/ACME:ann%40example.com?secret=${SECRET}&issuer=ACME%20Inc`));
-  await valueBecomes(page, form.getByLabel('MFA Secret'), SECRET);
+  await valueBecomes(page, form.getByLabel('MFA Secret', { exact: true }), SECRET);
   assert.equal(await form.getByLabel('Website/Name').inputValue(), 'ACME Inc');
   assert.equal(await form.getByLabel('Notes').inputValue(), 'ACME Inc - ann@example.com');
-  await form.getByRole('button', { name: '当前验证码' }).filter({ hasText: /^\d{6}$/ }).waitFor();
+  await form.getByRole('button', { name: 'Current code' }).filter({ hasText: /^\d{6}$/ }).waitFor();
   await screenshot(page, 'forms-add-mfa');
   await save(form, 'Save Record');
   const mfa = await storedBy('ACME Inc');

@@ -1,6 +1,6 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { repoRoot, startWorld } from './harness/index.mjs';
 import { chooseFormat, nextAlert, openDashboard, startExport, startImport, vaultSteps } from './harness/fileFlows.mjs';
@@ -54,7 +54,7 @@ for (const [shape, file, keys, expected] of CSV_SHAPES) {
   test(`${shape} imports every row with its cells as text`, { skip: world.skip }, async () => {
     await setVault([]);
     const { page, context, problems } = await loggedIn();
-    assert.equal(await importing(page, 'CSV File', fixture(file)), 'Import successful! import_completed');
+    assert.match(await importing(page, 'CSV File', fixture(file)), /^Import successful! Import complete\. Entries in the vault: \d+$/);
     const stored = await vault();
     assert.deepEqual(pick(stored, keys), expected);
     assert.ok(stored.every((e) => e.type === 'password' && typeof e.id === 'string'));
@@ -79,7 +79,7 @@ test('each downloaded template imports as its three example entries', { skip: wo
     assert.equal(await chooser.getByRole('radio', { name: 'CSV File' }).getAttribute('aria-checked'), 'true', 'the template button chose no row');
     await chooser.getByRole('button', { name: 'Cancel' }).click();
 
-    assert.equal(await importing(page, format, path), 'Import successful! import_completed');
+    assert.match(await importing(page, format, path), /^Import successful! Import complete\. Entries in the vault: \d+$/);
     const stored = await vault();
     assert.deepEqual(
       stored.map((e) => [e.id, e.type, e.website, e.secret, 'password' in e, e.notes]),
@@ -104,21 +104,31 @@ test('each downloaded template imports as its three example entries', { skip: wo
 test('our own template fixture, byte-order mark and all, imports', { skip: world.skip }, async () => {
   await setVault([]);
   const { page, context } = await loggedIn();
-  assert.equal(await importing(page, 'CSV File', fixture('import_template_shape.csv')), 'Import successful! import_completed');
+  assert.equal(await importing(page, 'CSV File', fixture('import_template_shape.csv')), 'Import successful! Import complete. Entries in the vault: 3');
   assert.deepEqual((await vault()).map((e) => e.id), ['example-id-1', 'example-id-2', 'example-id-3']);
   await context.close();
 });
 
-test('a cancelled file dialog and an unreadable file are reported, the vault untouched', { skip: world.skip }, async () => {
+test('a cancelled file dialog says nothing; unreadable and empty files are reported, the vault untouched', { skip: world.skip }, async () => {
   const before = [{ id: 'keep-me', website: 'k.com', username: 'k', password: 'k' }];
   await setVault(before);
   const { page, context } = await loggedIn();
-  assert.equal(await importing(page, 'CSV File', null), 'Import failed: 未选择文件');
+  const messagesBefore = (await world.bridge.dialogs()).filter((d) => d.kind === 'message').length;
+  await startImport(page, world.bridge, 'CSV File', null);
   // A folder where the file should be.
   const folder = file('folder.csv');
   mkdirSync(folder);
   assert.match(await importing(page, 'CSV File', folder), /^Import failed: failed to read /);
-  assert.equal(await importing(page, 'Korvane Backup File', folder), 'Import failed: 读取文件失败: 读取文件失败');
+  const messages = (await world.bridge.dialogs()).filter((d) => d.kind === 'message');
+  assert.equal(messages.length, messagesBefore + 1, 'the cancelled import showed nothing');
+  assert.equal(await importing(page, 'Korvane Backup File', folder), 'Import failed: Failed to read the file');
+  // Files that hold no entries write nothing and say so, never "Import successful!".
+  const headerOnly = file('header-only.csv');
+  writeFileSync(headerOnly, 'website,username,password\n');
+  assert.equal(await importing(page, 'CSV File', headerOnly), 'Import failed: The file holds no entries to import');
+  const notASheet = file('picture.xlsx');
+  writeFileSync(notASheet, Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex'));
+  assert.match(await importing(page, 'Excel File', notASheet), /^Import failed: The file is not a spreadsheet this program can read \(.+\)$/);
   assert.deepEqual(pick(await vault(), ['id', 'password']), [{ id: 'keep-me', password: 'k' }]);
   await context.close();
 });
@@ -130,8 +140,8 @@ const STORED = [
 
 async function answerPrompt(page, title, password) {
   const prompt = page.getByRole('dialog', { name: title });
-  await prompt.getByLabel('密码', { exact: true }).fill(password);
-  await prompt.getByRole('button', { name: '确认' }).click();
+  await prompt.getByLabel('Password', { exact: true }).fill(password);
+  await prompt.getByRole('button', { name: 'Confirm' }).click();
   await prompt.waitFor({ state: 'detached' });
 }
 
@@ -155,13 +165,13 @@ test('a backup restores into a changed vault, and only with its own password', {
   await startImport(page, world.bridge, 'Korvane Backup File', path);
   alerted = nextAlert(page, world.bridge);
   await answerPrompt(page, '🔐 Enter Backup Password', 'backup pw');
-  assert.equal(await alerted, 'Error: backup_password_incorrect_or_file_corrupted', 'the password is sent as typed, spaces included');
+  assert.equal(await alerted, 'Error: The backup password is incorrect or the file is damaged', 'the password is sent as typed, spaces included');
   assert.equal((await vault()).length, 3);
 
   await startImport(page, world.bridge, 'Korvane Backup File', path);
   alerted = nextAlert(page, world.bridge);
   await answerPrompt(page, '🔐 Enter Backup Password', ' backup pw ');
-  assert.equal(await alerted, 'Restore successful! restore_success');
+  assert.equal(await alerted, 'Restore successful! Entries restored from the backup: 2');
   assert.deepEqual(pick(await vault(), ['id', 'website', 'username', 'password', 'notes']), STORED);
   assert.deepEqual(problems, []);
   await context.close();
@@ -172,7 +182,7 @@ test('closing the backup prompt writes nothing', { skip: world.skip }, async () 
   const path = file('never.korvane');
   await startExport(page, world.bridge, 'Korvane Backup File', path);
   const prompt = page.getByRole('dialog', { name: '🔐 Set Export Password' });
-  await prompt.getByRole('button', { name: '取消' }).click();
+  await prompt.getByRole('button', { name: 'Cancel' }).click();
   await prompt.waitFor({ state: 'detached' });
   assert.equal(existsSync(path), false);
   await context.close();

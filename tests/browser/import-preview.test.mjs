@@ -39,7 +39,7 @@ async function openPreview() {
 async function confirmAndReadBack(page, preview) {
   const alerted = nextAlert(page, world.bridge);
   await preview.getByRole('button', { name: 'Confirm Import' }).click();
-  assert.equal(await alerted, 'Import successful! import_completed');
+  assert.match(await alerted, /^Import successful! Import complete\. Entries in the vault: \d+$/);
   await preview.waitFor({ state: 'detached' });
   return vaultBy(world.bridge, PASSWORD);
 }
@@ -134,8 +134,12 @@ test('the preview in Chinese', { skip: world.skip }, async () => {
   await world.bridge.answerDialog('open', path);
   await chooser.getByRole('button', { name: '开始导入' }).click();
   const preview = page.getByRole('dialog', { name: '导入预览' });
-  await preview.getByText('3 entries total · 2 个冲突').waitFor();
+  await preview.getByText('共 3 条记录 · 2 个冲突').waitFor();
   assert.equal(await preview.getByRole('button', { name: '智能合并' }).getAttribute('aria-pressed'), 'true');
+  const fresh = preview.getByRole('listitem', { name: 'c.com · cat' });
+  await fresh.getByText('新增', { exact: true }).waitFor();
+  await fresh.getByText('密码', { exact: true }).waitFor();
+  assert.equal(await preview.getByText('冲突', { exact: true }).count(), 2);
   await screenshot(page, 'import-preview-zh');
   await preview.getByRole('button', { name: '取消' }).click();
   assert.deepEqual(problems, []);

@@ -60,7 +60,7 @@ test('narrow windows get the bottom navigation, wider ones the header', { skip: 
     const { page, context } = await openPage(world.browser, world.bridge, { viewport: { width, height: 800 } });
     await page.getByLabel('Master Password', { exact: true }).fill(PASSWORD);
     await page.getByRole('button', { name: 'Unlock Vault' }).click();
-    const bottomItem = page.getByRole('button', { name: '操作面板' });
+    const bottomItem = page.getByRole('button', { name: 'Dashboard' });
     const headerTab = page.getByRole('tab', { name: 'Dashboard' });
     if (mobile) {
       await bottomItem.waitFor();

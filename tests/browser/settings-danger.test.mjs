@@ -92,7 +92,7 @@ test('clearing all entries needs the exact words, then empties the vault and log
   await openDangerZone(page);
   await dangerBox(page, 'Clear All Passwords').getByRole('button').click();
   const dialog = page.getByRole('dialog', { name: '⚠️ Danger Operation Warning' });
-  const input = dialog.getByLabel('请输入 "DELETE ALL" 来确认操作');
+  const input = dialog.getByLabel('Type "DELETE ALL" to confirm');
   await input.waitFor();
   assert.equal(await input.evaluate((el) => el === document.activeElement), true, 'the input has the focus');
   assert.equal(await dialog.getByRole('button', { name: 'Confirm Delete' }).isDisabled(), true);
@@ -102,7 +102,7 @@ test('clearing all entries needs the exact words, then empties the vault and log
   for (const typed of ['delete all', 'DELETE ALL ']) {
     await input.fill(typed);
     const texts = await answeredMessages(page, [true], () => dialog.getByRole('button', { name: 'Confirm Delete' }).click());
-    assert.deepEqual(texts, ['请输入 "DELETE ALL" 来确认操作'], `"${typed}" is refused`);
+    assert.deepEqual(texts, ['Type "DELETE ALL" to confirm'], `"${typed}" is refused`);
     assert.equal(await dialog.count(), 1, 'the dialog stays open');
   }
   assert.equal((await world.bridge.invoke('load_passwords', { masterPassword: PASSWORD })).length, 1, 'nothing was cleared yet');
@@ -165,7 +165,7 @@ test('the password category reports that the master password cannot be changed',
   const cases = [
     ['different new texts', ['a', 'b', 'c'], 'The new passwords do not match'],
     ['an empty new text', ['a', '', ''], 'The new password cannot be empty'],
-    ['a matching new text', [PASSWORD, 'n', 'n'], 'Failed to change the master password: 功能开发中'],
+    ['a matching new text', [PASSWORD, 'n', 'n'], 'Failed to change the master password: This feature is not available yet'],
   ];
   for (const [name, fields, expected] of cases) {
     await fill(...fields);
@@ -179,10 +179,10 @@ test('the password category reports that the master password cannot be changed',
 test('the full reset runs only after both confirmations and ends in set-up', { skip: world.skip }, async () => {
   const { page, context } = await openSettings();
   await openDangerZone(page);
-  const box = dangerBox(page, 'Txqvs Icr Ukes');
+  const box = dangerBox(page, 'Reset All Data');
   await box.getByText('Extremely Dangerous').waitFor();
   await box.getByRole('button').click();
-  const first = page.getByRole('dialog', { name: 'Txqvs Icr Ukes' });
+  const first = page.getByRole('dialog', { name: 'Reset All Data' });
   await first.getByRole('button', { name: 'Cancel' }).click();
   await first.waitFor({ state: 'detached' });
 

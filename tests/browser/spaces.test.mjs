@@ -64,7 +64,7 @@ test('the vault chooser switches back to the archived vault, which keeps its own
 
   await page.getByLabel('Master Password', { exact: true }).fill(SECOND);
   await page.getByRole('button', { name: 'Unlock Vault' }).click();
-  await page.getByRole('alert').getByText('密码错误').waitFor();
+  await page.getByRole('alert').getByText('Wrong password').waitFor();
   await page.getByLabel('Master Password', { exact: true }).fill('');
   await logInThroughPage(page, FIRST);
   await context.close();
@@ -79,8 +79,8 @@ test('deleting an archived vault asks first and hides the list once it is empty'
 
   await page.getByRole('button', { name: `Delete ${shown}` }).click();
   const dialog = page.getByRole('dialog', { name: 'Delete' });
-  await dialog.getByText(`确定要永久删除密码本 [${shown}] 吗？`).waitFor();
-  await dialog.getByText('此操作不可撤销，其中的所有密码数据将永久丢失。').waitFor();
+  await dialog.getByText(`Delete the vault [${shown}] for good?`).waitFor();
+  await dialog.getByText('This cannot be undone: every password in it will be lost.').waitFor();
   await dialog.getByRole('button', { name: 'Delete' }).click();
   await dialog.waitFor({ state: 'detached' });
   await archivedList(page).waitFor({ state: 'detached' });

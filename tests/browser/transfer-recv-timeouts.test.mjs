@@ -1,8 +1,10 @@
 // The receiving tab's time-outs against scripted decoder workers: no progress for 20 s,
-// a worker that never answers a frame and one that never starts. Each ends in the failure
-// panel, whose retry starts a new worker.
+// a worker that never answers a frame and one that never starts, and a media file that
+// holds no barcode. Each ends in the failure panel, whose retry starts a new worker.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { startWorld } from './harness/index.mjs';
 import { liveTracks, receivingPage as openReceiving, workers } from './harness/receiving.mjs';
 
@@ -29,10 +31,10 @@ test('no progress for 20 seconds stops the camera and offers a retry with a new 
   for (let i = 0; i < 12; i += 1) await page.clock.runFor(2000);
   const panel = page.getByRole('alert');
   await panel.getByText('No progress for 20 seconds, decoding stopped').waitFor();
-  await panel.getByRole('heading', { name: '解码失败' }).waitFor();
+  await panel.getByRole('heading', { name: 'Decoding failed' }).waitFor();
   assert.equal(await liveTracks(page), 0);
 
-  await panel.getByRole('button', { name: '重试' }).click();
+  await panel.getByRole('button', { name: 'Retry' }).click();
   await page.getByRole('button', { name: 'Open camera' }).waitFor();
   assert.equal(await page.getByRole('alert').count(), 0);
   assert.equal(await page.getByRole('progressbar').count(), 0);
@@ -54,10 +56,30 @@ test('a worker that never answers a frame, or never starts, ends in the failure 
     await page.getByRole('alert').getByText(text).waitFor();
     assert.equal(await liveTracks(page), 0);
     const before = await workers(page);
-    await page.getByRole('button', { name: '重试' }).click();
+    await page.getByRole('button', { name: 'Retry' }).click();
     await page.getByRole('button', { name: 'Open camera' }).waitFor();
     assert.equal(await workers(page), before + 1);
     assert.deepEqual(problems, []);
     await context.close();
   }
+});
+
+// A one-pixel GIF: it plays (a looping image never ends) but holds nothing to decode.
+const BLANK_GIF = Buffer.from('47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b', 'hex');
+
+test('a media file without a barcode ends in the failure panel instead of reading for ever', { skip: world.skip }, async () => {
+  const { page, context, problems } = await receivingPage({ worker: { ready: true, answer: 'progress', progress: 0 }, clock: true });
+  const path = join(world.home.root, 'blank.gif');
+  writeFileSync(path, BLANK_GIF);
+  await world.bridge.answerDialog('open', path);
+  await page.getByRole('button', { name: 'Import file' }).click();
+  await page.getByText('Reading the media file...').waitFor();
+  for (let i = 0; i < 12; i += 1) await page.clock.runFor(2000);
+  const panel = page.getByRole('alert');
+  await panel.getByText('No transfer barcode was found in the media file').waitFor();
+  await panel.getByRole('heading', { name: 'Decoding failed' }).waitFor();
+  await panel.getByRole('button', { name: 'Retry' }).click();
+  await page.getByRole('button', { name: 'Import file' }).waitFor();
+  assert.deepEqual(problems, []);
+  await context.close();
 });

@@ -36,8 +36,8 @@ const receivingPage = (options) => openReceiving(world, MASTER, options);
 
 test('idle, receiving and received in both languages', { skip: world.skip }, async () => {
   for (const [language, texts, names] of [
-    ['en', {}, { camera: 'Open camera', analyzing: 'Analyzing (frame', stop: 'Stop', received: 'Data received' }],
-    ['zh', ZH, { camera: '打开摄像头', analyzing: '正在分析 (帧', stop: '停止', received: '数据已接收' }],
+    ['en', {}, { camera: 'Open camera', analyzing: 'Analyzing (frame', stop: 'Stop', received: 'Data received', password: 'Password Required' }],
+    ['zh', ZH, { camera: '打开摄像头', analyzing: '正在分析 (帧', stop: '停止', received: '数据已接收', password: '需要密码' }],
   ]) {
     const storage = language === 'zh' ? { i18nextLng: 'zh-CN' } : undefined;
     const { page, context, problems } = await receivingPage({ worker: { ready: true, answer: 'progress', progress: 40 }, storage, texts });
@@ -53,7 +53,7 @@ test('idle, receiving and received in both languages', { skip: world.skip }, asy
     await reopenReceiveTab(page, texts.tabs);
     await page.getByRole('button', { name: names.camera }).click();
     await page.getByText(names.received).waitFor();
-    await page.getByLabel('Password Required').waitFor();
+    await page.getByLabel(names.password).waitFor();
     await screenshot(page, `transfer-decode-received-${language}`);
     assert.deepEqual(problems, []);
     await context.close();
@@ -130,13 +130,13 @@ test('a wrong share password keeps the payload for another try; blanks around it
 
   await page.getByLabel('Password Required').fill('not it');
   await page.getByLabel('Password Required').press('Enter');
-  await page.getByRole('alert').getByText('share_password_incorrect_or_data_corrupted').waitFor();
+  await page.getByRole('alert').getByText('The share password is incorrect or the data is damaged').waitFor();
   await page.getByText('Data received').waitFor();
 
   const mark = (await world.bridge.calls()).length;
   await page.getByLabel('Password Required').fill(`  ${SHARE_PASSWORD} `);
   await page.getByRole('button', { name: 'Import', exact: true }).click();
-  await page.getByText('Import successful!').first().waitFor();
+  await page.getByText('Decrypted').first().waitFor();
   await page.getByRole('heading', { name: 'Import Preview' }).waitFor();
   const calls = (await world.bridge.calls()).slice(mark);
   const unpack = calls.find((c) => c.cmd === 'prepare_cimbar_import');
@@ -144,6 +144,12 @@ test('a wrong share password keeps the payload for another try; blanks around it
   assert.equal(unpack.args.sharePasswordSet, true);
   const analysis = calls.find((c) => c.cmd === 'analyze_import_data');
   assert.deepEqual(analysis.args.passwords.map((e) => e.website), ['alpha.example', 'beta.example'], 'the unpacked entries go to the analysis');
+
+  // A preview closed without confirming imported nothing, and the page says so.
+  await page.getByRole('dialog', { name: 'Import Preview' }).getByRole('button', { name: 'Cancel' }).click();
+  await page.getByText('Import cancelled, nothing was written').waitFor();
+  assert.equal(await page.getByText('Import successful!').count(), 0);
+  assert.equal((await world.bridge.calls()).slice(mark).filter((c) => c.cmd === 'process_import_with_resolution').length, 0);
   assert.deepEqual(problems, []);
   await context.close();
 });

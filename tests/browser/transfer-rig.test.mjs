@@ -208,7 +208,7 @@ test('100 entries travel through a recorded video and a filmed camera into anoth
   await receiver.bridge.answerDialog('open', shortPath);
   await page.getByRole('button', { name: 'Import file' }).click();
   await page.getByRole('alert').getByText('The video ended before the transfer was complete').waitFor({ timeout: 60_000 });
-  await page.getByRole('button', { name: '重试' }).click();
+  await page.getByRole('button', { name: 'Retry' }).click();
 
   await receiver.bridge.answerDialog('open', webmPath);
   const fileRoad = await receive(page, filename, () => page.getByRole('button', { name: 'Import file' }).click());

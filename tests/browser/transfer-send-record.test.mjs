@@ -74,14 +74,14 @@ test('every recording format is saved where the dialog says, as a file of its ki
     await page.getByRole('combobox', { name: 'Recording format' }).selectOption(format);
     if (stop) {
       await page.evaluate(() => (window.__recordedBytes = 0));
-      await page.getByRole('button', { name: '录制' }).click();
+      await page.getByRole('button', { name: 'Record' }).click();
       const bar = page.getByRole('progressbar', { name: 'Recording' });
       await eventually(async () => Number(await bar.getAttribute('aria-valuenow')) >= 1, { what: `a second of ${format}` });
       if (format !== 'gif') await eventually(() => page.evaluate(() => window.__recordedBytes > 0), { what: `${format} data from the recorder`, timeout: 60000 });
-      // Past the target length the stop button reads "完成" instead of the format.
-      await page.getByRole('button', { name: stop, exact: true }).or(page.getByRole('button', { name: '完成', exact: true })).click();
+      // Past the target length the stop button reads "Done" instead of the format.
+      await page.getByRole('button', { name: stop, exact: true }).or(page.getByRole('button', { name: 'Done', exact: true })).click();
     } else {
-      await page.getByRole('button', { name: '截图' }).click();
+      await page.getByRole('button', { name: 'Snapshot' }).click();
     }
     await eventually(() => existsSync(target), { what: `the ${format} file`, timeout: 60000 });
     const dialog = (await saveDialogs()).at(-1);
@@ -92,7 +92,7 @@ test('every recording format is saved where the dialog says, as a file of its ki
       return b.length > 12 && b;
     }, { what: `${format} bytes in the file` });
     assert.ok(SIGNATURES[extension](bytes), `${format} starts with the ${extension} signature: ${bytes.subarray(0, 16).toString('hex')}`);
-    await page.getByRole('button', { name: '录制' }).or(page.getByRole('button', { name: '截图' })).waitFor({ state: 'attached' });
+    await page.getByRole('button', { name: 'Record' }).or(page.getByRole('button', { name: 'Snapshot' })).waitFor({ state: 'attached' });
   }
   assert.deepEqual(problems, []);
   await context.close();
@@ -105,8 +105,8 @@ test('a cancelled save dialog writes nothing and the controls come back', { skip
   await world.bridge.answerDialog('save', null);
   await view.hover();
   await page.getByRole('combobox', { name: 'Recording format' }).selectOption('webp');
-  await page.getByRole('button', { name: '截图' }).click();
-  await eventually(async () => (await saveDialogs()).length > dialogsBefore && (await page.getByRole('button', { name: '截图' }).count()) === 1, { what: 'the controls' });
+  await page.getByRole('button', { name: 'Snapshot' }).click();
+  await eventually(async () => (await saveDialogs()).length > dialogsBefore && (await page.getByRole('button', { name: 'Snapshot' }).count()) === 1, { what: 'the controls' });
   assert.equal((await world.bridge.calls()).filter((c) => c.cmd === 'plugin:fs|write_file').length, writesBefore);
   await context.close();
 });
@@ -116,13 +116,13 @@ test('closing the overlay abandons a running recording unsaved', { skip: world.s
   const dialogsBefore = (await saveDialogs()).length;
   await view.hover();
   await page.getByRole('combobox', { name: 'Recording format' }).selectOption('webm');
-  await page.getByRole('button', { name: '录制' }).click();
+  await page.getByRole('button', { name: 'Record' }).click();
   await page.getByRole('progressbar', { name: 'Recording' }).waitFor();
   await page.getByRole('button', { name: 'Close' }).click();
   await openTransfer(page);
   await view.waitFor({ state: 'visible' });
   await view.hover();
-  await page.getByRole('button', { name: '录制' }).waitFor();
+  await page.getByRole('button', { name: 'Record' }).waitFor();
   assert.equal(await page.getByRole('progressbar', { name: 'Recording' }).count(), 0);
   assert.equal((await saveDialogs()).length, dialogsBefore, 'no save dialog for an abandoned recording');
   await context.close();

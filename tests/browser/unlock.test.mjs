@@ -48,7 +48,7 @@ test('after a restart the vault opens with the right password only', { skip: wor
 
   await field.fill('not the password');
   await unlock.click();
-  await page.getByRole('alert').getByText('密码错误').waitFor();
+  await page.getByRole('alert').getByText('Wrong password').waitFor();
   assert.equal(await field.inputValue(), 'not the password', 'the field keeps its text');
   assert.equal(await masterPasswordHeld(page), '');
   await screenshot(page, 'login-wrong-password-en');

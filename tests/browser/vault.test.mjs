@@ -48,7 +48,7 @@ test('every kind of entry shows as its card, most used first', { skip: world.ski
   await password.getByText('hunter2').waitFor();
   await github.getByText('work account').waitFor();
 
-  await card(page, 'Google').getByRole('group', { name: 'TOTP Code' }).getByText('MFA密钥').waitFor();
+  await card(page, 'Google').getByRole('group', { name: 'TOTP Code' }).getByText('MFA secret').waitFor();
   await card(page, 'Certificate').getByRole('group', { name: 'Base64 Data' }).getByText('SGVsbG8sIEtvcnZhbmUh').waitFor();
   await card(page, 'API Key').getByRole('group', { name: 'String Data' }).getByText('sk-test-123').waitFor();
   await card(page, 'Service config').getByRole('group', { name: 'JSON Data' }).getByText('{"port":8080,"debug":false}').waitFor();
@@ -58,7 +58,7 @@ test('every kind of entry shows as its card, most used first', { skip: world.ski
   const viewer = page.getByRole('dialog', { name: 'Base64 Full Display' });
   await viewer.getByText('Hello, Korvane!').waitFor();
   await screenshot(page, 'vault-viewer-base64');
-  await viewer.getByRole('button', { name: '关闭' }).last().click();
+  await viewer.getByRole('button', { name: 'Close' }).last().click();
   await viewer.waitFor({ state: 'detached' });
 
   await password.getByRole('button', { name: 'Show' }).click();
@@ -87,13 +87,13 @@ test('copying a field counts a use on the host; copying a code does not', { skip
   const before = await usageOf('str');
   const apiKey = card(page, 'API Key');
   await apiKey.getByRole('group', { name: 'String Data' }).getByRole('button', { name: 'Copy' }).click();
-  await apiKey.getByRole('button', { name: '已复制' }).waitFor();
+  await apiKey.getByRole('button', { name: 'Copied' }).waitFor();
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'sk-test-123');
   for (let i = 0; i < 50 && (await usageOf('str')) === before; i += 1) await page.waitForTimeout(20);
   assert.equal(await usageOf('str'), before + 1);
 
   const codesBefore = await usageOf('mfa');
-  await card(page, 'Google').getByRole('button', { name: '复制密钥' }).click();
+  await card(page, 'Google').getByRole('button', { name: 'Copy secret' }).click();
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'JBSWY3DPEHPK3PXP');
   assert.equal(await usageOf('mfa'), codesBefore);
   await context.close();

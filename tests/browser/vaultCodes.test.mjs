@@ -38,7 +38,7 @@ test('the panel shows the host codes of RFC 6238 and counts down on the page clo
   const { page, context, problems } = await openPage(world.browser, world.bridge, { clock: true });
   await logInThroughPage(page, PASSWORD);
   const panel = page.getByRole('article', { name: 'Example Co: Mail' }).getByRole('group', { name: 'TOTP Code' });
-  const code = panel.getByRole('button', { name: '当前验证码' });
+  const code = panel.getByRole('button', { name: 'Current code' });
   const bar = panel.getByRole('progressbar');
   await code.waitFor();
 

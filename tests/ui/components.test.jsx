@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { useState } from 'react';
+import { I18nextProvider } from 'react-i18next';
+import { createI18n } from '../../ui/src/i18n/index.js';
 import { PasswordPrompt } from '../../ui/src/components/PasswordPrompt.jsx';
 import { CopyButton } from '../../ui/src/components/CopyButton.jsx';
 import { Tabs } from '../../ui/src/components/Tabs.jsx';
@@ -15,6 +17,9 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+const i18n = createI18n();
+const inEnglish = (ui) => <I18nextProvider i18n={i18n}>{ui}</I18nextProvider>;
+
 describe('PasswordPrompt', () => {
   test.each([
     ['  ', false, null],
@@ -22,10 +27,10 @@ describe('PasswordPrompt', () => {
   ])('typed %j: confirmable %s', (typed, enabled, confirmed) => {
     const onConfirm = vi.fn();
     const onClose = vi.fn();
-    render(<PasswordPrompt isOpen onClose={onClose} onConfirm={onConfirm} />);
-    const field = screen.getByLabelText('密码');
+    render(inEnglish(<PasswordPrompt isOpen onClose={onClose} onConfirm={onConfirm} />));
+    const field = screen.getByLabelText('Password');
     fireEvent.change(field, { target: { value: typed } });
-    expect(screen.getByRole('button', { name: '确认' }).disabled).toBe(!enabled);
+    expect(screen.getByRole('button', { name: 'Confirm' }).disabled).toBe(!enabled);
     fireEvent.keyDown(field, { key: 'Enter' });
     expect(onConfirm.mock.calls).toEqual(confirmed === null ? [] : [[confirmed]]);
     expect(onClose).toHaveBeenCalledTimes(confirmed === null ? 0 : 1);
@@ -33,12 +38,12 @@ describe('PasswordPrompt', () => {
 
   test('Escape cancels and clears the field', () => {
     const onClose = vi.fn();
-    const { rerender } = render(<PasswordPrompt isOpen onClose={onClose} onConfirm={vi.fn()} title="T" />);
-    fireEvent.change(screen.getByLabelText('密码'), { target: { value: 'secret' } });
-    fireEvent.keyDown(screen.getByLabelText('密码'), { key: 'Escape' });
+    const { rerender } = render(inEnglish(<PasswordPrompt isOpen onClose={onClose} onConfirm={vi.fn()} title="T" />));
+    fireEvent.change(screen.getByLabelText('Password'), { target: { value: 'secret' } });
+    fireEvent.keyDown(screen.getByLabelText('Password'), { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
-    rerender(<PasswordPrompt isOpen onClose={onClose} onConfirm={vi.fn()} title="T" />);
-    expect(screen.getByLabelText('密码').value).toBe('');
+    rerender(inEnglish(<PasswordPrompt isOpen onClose={onClose} onConfirm={vi.fn()} title="T" />));
+    expect(screen.getByLabelText('Password').value).toBe('');
   });
 });
 
@@ -48,14 +53,14 @@ describe('CopyButton', () => {
     const writeText = vi.fn().mockResolvedValue(undefined);
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     const onCopy = vi.fn();
-    render(<CopyButton text="s3cret" label="Copy" onCopy={onCopy} />);
+    render(inEnglish(<CopyButton text="s3cret" label="Copy" onCopy={onCopy} />));
     await act(async () => fireEvent.click(screen.getByRole('button')));
     await act(async () => vi.advanceTimersByTime(1000));
     await act(async () => fireEvent.click(screen.getByRole('button')));
     expect(writeText.mock.calls).toEqual([['s3cret'], ['s3cret']]);
     expect(onCopy).toHaveBeenCalledTimes(2);
     await act(async () => vi.advanceTimersByTime(999));
-    expect(screen.getByRole('button').textContent).toBe('已复制');
+    expect(screen.getByRole('button').textContent).toBe('Copied');
     await act(async () => vi.advanceTimersByTime(1));
     expect(screen.getByRole('button').textContent).toBe('Copy');
   });

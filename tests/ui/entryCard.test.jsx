@@ -127,9 +127,9 @@ describe('copying counts a use', () => {
     show({ type: 'mfa', secret: 'JBSWY3DPEHPK3PXP' });
     await act(async () => {});
     const panel = within(block('TOTP Code'));
-    await act(async () => fireEvent.click(panel.getByRole('button', { name: '复制密钥' })));
-    await act(async () => fireEvent.click(panel.getByRole('button', { name: '复制' })));
-    await act(async () => fireEvent.click(panel.getByRole('button', { name: '当前验证码' })));
+    await act(async () => fireEvent.click(panel.getByRole('button', { name: 'Copy secret' })));
+    await act(async () => fireEvent.click(panel.getByRole('button', { name: 'Copy' })));
+    await act(async () => fireEvent.click(panel.getByRole('button', { name: 'Current code' })));
     expect(clipboard.writeText.mock.calls).toEqual([['JBSWY3DPEHPK3PXP'], ['123456'], ['123456']]);
     expect(window.api.incrementUsageCount).not.toHaveBeenCalled();
   });
@@ -169,26 +169,29 @@ describe('the QR image of a secret', () => {
 
 describe('the data viewer', () => {
   test.each([
-    ['UTF-8 text decoded as UTF-8', 'w6kg5a+G56CBIPCfmIA=', 'base64', { result: 'é 密码 😀', error: '' }],
-    ['bytes that are not UTF-8, one character per byte', '/wBB', 'base64', { result: 'ÿ\u0000A', error: '' }],
-    ['white space and no padding', ' aGVs bG8 ', 'base64', { result: 'hello', error: '' }],
-    ['JSON indented by two', '{"a":[1,{"b":null}]}', 'json', { result: '{\n  "a": [\n    1,\n    {\n      "b": null\n    }\n  ]\n}', error: '' }],
-    ['plain text', 'abc', 'text', { result: '', error: '' }],
+    ['UTF-8 text decoded as UTF-8', 'w6kg5a+G56CBIPCfmIA=', 'base64', { result: 'é 密码 😀', error: null }],
+    ['bytes that are not UTF-8, one character per byte', '/wBB', 'base64', { result: 'ÿ\u0000A', error: null }],
+    ['white space and no padding', ' aGVs bG8 ', 'base64', { result: 'hello', error: null }],
+    ['JSON indented by two', '{"a":[1,{"b":null}]}', 'json', { result: '{\n  "a": [\n    1,\n    {\n      "b": null\n    }\n  ]\n}', error: null }],
+    ['plain text', 'abc', 'text', { result: '', error: null }],
   ])('%s', (_, data, type, expected) => {
     expect(viewData(data, type)).toEqual(expected);
   });
 
+  // The browser's own message (its wording differs between engines) follows the sentence.
   test.each([
-    ['base64', 'a$b=', /^Base64解码失败: /],
-    ['json', '{"a":', /^JSON格式化失败: /],
-  ])('bad %s data shows the error in place of result and raw data', (type, data, error) => {
-    expect(viewData(data, type).error).toMatch(error);
+    ['base64', 'a$b=', 'viewer.base64Failed', 'This is not valid Base64 data, so it cannot be decoded.'],
+    ['json', '{"a":', 'viewer.jsonFailed', 'This is not valid JSON, so it cannot be formatted.'],
+  ])('bad %s data shows a sentence and the detail in place of result and raw data', (type, data, key, sentence) => {
+    const { error } = viewData(data, type);
+    expect(error.key).toBe(key);
+    expect(error.detail).not.toBe('');
     const field = type === 'base64' ? 'base64Data' : 'jsonData';
     show({ type, [field]: data });
     fireEvent.click(screen.getByRole('button', { name: 'Show in Modal' }));
     const dialog = within(screen.getByRole('dialog'));
-    expect(dialog.getByRole('alert').textContent).toMatch(error);
-    expect(dialog.queryByText('原始数据')).toBeNull();
+    expect(dialog.getByRole('alert').textContent).toBe(sentence + error.detail);
+    expect(dialog.queryByText('Raw data')).toBeNull();
   });
 
   test('the viewer opens over the page with the decoded data and closes', () => {
@@ -197,7 +200,7 @@ describe('the data viewer', () => {
     const dialog = screen.getByRole('dialog', { name: 'Base64 Full Display' });
     expect(within(dialog).getByText('hello')).toBeTruthy();
     expect(dialog.closest('article')).toBeNull();
-    fireEvent.click(within(dialog).getAllByRole('button', { name: '关闭' }).at(-1));
+    fireEvent.click(within(dialog).getAllByRole('button', { name: 'Close' }).at(-1));
     expect(screen.queryByRole('dialog')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Show in Modal' }));
     fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });

@@ -281,7 +281,7 @@ describe('GroupManagerModal', () => {
     expect(onDelete.mock.calls.map((c) => c[0])).toEqual(deleted);
   });
 
-  test('a failed delete alerts the host text', async () => {
+  test('a failed delete alerts the host text in the interface language', async () => {
     window.confirm = vi.fn(async () => true);
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     show({
@@ -290,7 +290,7 @@ describe('GroupManagerModal', () => {
       }),
     });
     fireEvent.click(within(rowOf('Faces')).getByRole('button', { name: 'Delete' }));
-    await waitFor(() => expect(alert).toHaveBeenCalledWith('Delete failed: group_not_found'));
+    await waitFor(() => expect(alert).toHaveBeenCalledWith('Delete failed: The group no longer exists'));
   });
 });
 

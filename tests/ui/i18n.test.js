@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { LANGUAGE_KEY, adoptSystemLanguage, createI18n, resources } from '../../ui/src/i18n/index.js';
+import { LANGUAGE_KEY, adoptSystemLanguage, createI18n, followLanguage, resources } from '../../ui/src/i18n/index.js';
 
 function withNavigator(languages) {
   vi.spyOn(navigator, 'languages', 'get').mockReturnValue(languages);
@@ -33,9 +33,10 @@ describe('lookup', () => {
     ['en', 'vault.deleteConfirm', { website: 'example.com' }, undefined, 'Are you sure you want to delete example.com? This action cannot be undone.'],
     ['en', 'groups.selectCount', { count: 3 }, undefined, '3 selected'],
     ['en', 'cimbar.cameraError', { error: '<b>x</b>' }, undefined, 'Access failed: <b>x</b>'],
-    ['en', 'cimbar.decodeFailed', undefined, '解码失败', '解码失败'],
+    ['en', 'cimbar.decodeFailed', undefined, '解码失败', 'Decoding failed'],
     ['zh-CN', 'cimbar.decodeFailed', undefined, '解码失败', '解码失败'],
-    ['zh-CN', 'modals.importPreview.countEntries', { count: 2 }, undefined, '2 entries total'],
+    ['zh-CN', 'modals.importPreview.countEntries', { count: 2 }, undefined, '共 2 条记录'],
+    ['en', 'settings.danger.resetAllData.name', undefined, undefined, 'Reset All Data'],
     ['en-GB', 'header.logout', undefined, undefined, 'Logout'],
     ['zh', 'header.logout', undefined, undefined, 'Logout'],
     ['zh-CN', 'header.logout', undefined, undefined, '退出'],
@@ -74,15 +75,28 @@ describe('the system language', () => {
   });
 });
 
+// The window words its own prompts in the page's language, so it hears of every change.
+test('the document and the window follow the language', async () => {
+  withNavigator(['en-US']);
+  const told = [];
+  const win = { document, __KORVANE_IPC__: { language: (code) => told.push(code) } };
+  const i18n = createI18n();
+  followLanguage(i18n, win);
+  await i18n.changeLanguage('zh-CN');
+  expect(document.documentElement.lang).toBe('zh-CN');
+  expect(told).toEqual(['en-US', 'zh-CN']);
+});
+
 describe('the two catalogues', () => {
   const flatten = (tree, prefix = '') =>
     Object.entries(tree).flatMap(([k, v]) => (typeof v === 'string' ? [prefix + k] : flatten(v, `${prefix}${k}.`)));
   const en = new Set(flatten(resources.en.translation));
   const zh = new Set(flatten(resources['zh-CN'].translation));
 
-  test('hold the same keys, except the texts whose screens bring their own fallback', () => {
-    expect([...zh].filter((k) => !en.has(k)).sort()).toEqual(['actions.confirmImport', 'cimbar.decodeFailed', 'cimbar.retry']);
-    expect([...en].filter((k) => !zh.has(k))).toEqual(['modals.importPreview.countEntries']);
+  // One language at a time: a key only one catalogue holds would show the other language.
+  test('hold the same keys', () => {
+    expect([...zh].filter((k) => !en.has(k)).sort()).toEqual([]);
+    expect([...en].filter((k) => !zh.has(k)).sort()).toEqual([]);
   });
 
   test.each(['en', 'zh-CN'])('%s has no empty text', (language) => {
@@ -91,8 +105,8 @@ describe('the two catalogues', () => {
   });
 });
 
-// Every literal key the page looks up exists in English, and in Chinese unless the page
-// gives its own fallback or the key is one of the English-only texts.
+// Every literal key the page looks up exists in both languages, fallback or not: a screen's
+// fallback is written in one language only.
 describe('catalogue coverage', () => {
   const srcDir = join(process.cwd(), 'src'); // Vitest runs in the page folder
   const files = (dir) =>
@@ -111,7 +125,6 @@ describe('catalogue coverage', () => {
 
   test.each(['en', 'zh-CN'])('every key used has a text in %s', (language) => {
     const missing = uses
-      .filter(({ key, fallback }) => !fallback && !(language === 'zh-CN' && key === 'modals.importPreview.countEntries'))
       .filter(({ key }) => typeof has(resources[language].translation, key) !== 'string')
       .map(({ key, file }) => `${key} (${file})`);
     expect(missing).toEqual([]);

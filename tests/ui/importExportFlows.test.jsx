@@ -3,7 +3,7 @@ import { act, cleanup, render, renderHook, screen } from '@testing-library/react
 import { I18nextProvider } from 'react-i18next';
 import { createI18n } from '../../ui/src/i18n/index.js';
 import { ImportExportModals, useImportExportFlows } from '../../ui/src/features/import-export/index.js';
-import { withExtension } from '../../ui/src/features/import-export/formats.js';
+import { exportTarget, withExtension } from '../../ui/src/features/import-export/formats.js';
 import { downloadTemplate } from '../../ui/src/features/import-export/templateDownload.js';
 
 let i18n;
@@ -47,7 +47,7 @@ describe('importing rows', () => {
     expect(api.selectFile).toHaveBeenCalledWith([{ name: 'CSV File', extensions: ['csv', 'txt'] }]);
     expect(api.importPasswords).toHaveBeenCalledWith('/in/file', 'text');
     expect(api.processImportWithResolution).toHaveBeenCalledWith(analysis.new, { mode: 'add', conflicts: {} });
-    expect(alerts).toEqual(['Import successful! import_completed']);
+    expect(alerts).toEqual(['Import successful! Import complete. Entries in the vault: 1']);
     expect(onVaultChanged).toHaveBeenCalledTimes(1);
     expect(flows().preview.isOpen).toBe(false);
   });
@@ -68,7 +68,7 @@ describe('importing rows', () => {
     expect(screen.getAllByRole('listitem').map((li) => li.getAttribute('aria-label'))).toEqual(['n.com · u', 'a.com · u']);
     await act(() => flows().preview.onConfirm({ mode: 'update', conflicts: { i1: 'both' } }));
     expect(api.processImportWithResolution).toHaveBeenCalledWith([newOne, incoming], { mode: 'update', conflicts: { i1: 'both' } });
-    expect(alerts).toEqual(['Import successful! import_completed']);
+    expect(alerts).toEqual(['Import successful! Import complete']);
     expect(onVaultChanged).toHaveBeenCalledTimes(1);
     view.rerender(<ImportExportModals flows={flows()} />);
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -82,7 +82,7 @@ describe('importing rows', () => {
     });
     await act(() => flows().startImport('csv'));
     await act(() => flows().preview.onConfirm({ mode: 'update', conflicts: {} }));
-    expect(alerts).toEqual(['Import failed: not_authenticated']);
+    expect(alerts).toEqual(['Import failed: The vault is locked, please unlock it again']);
     expect(flows().preview).toMatchObject({ isOpen: false, analysis: null });
     expect(onVaultChanged).not.toHaveBeenCalled();
   });
@@ -107,31 +107,61 @@ describe('importing rows', () => {
 describe('failures are reported with their context', () => {
   test.each([
     ['an unknown import format', (f) => f.startImport('pdf'), {}, 'Import failed: Unsupported file type'],
-    ['a cancelled open dialog', (f) => f.startImport('csv'), { selectFile: async () => ({ success: false, message: '未选择文件' }) }, 'Import failed: 未选择文件'],
-    ['a failed analysis', (f) => f.startImport('excel'), { importPasswords: async () => ({ success: false, message: 'decryption_failed: x' }) }, 'Import failed: decryption_failed: x'],
-    ['an unreadable backup file', (f) => f.startImport('korvane'), { readFile: async () => null }, 'Import failed: 读取文件失败: 读取文件失败'],
+    ['a failing open dialog', (f) => f.startImport('csv'), { selectFile: async () => ({ success: false, message: 'forbidden' }) }, 'Import failed: forbidden'],
+    ['a failed analysis', (f) => f.startImport('excel'), { importPasswords: async () => ({ success: false, message: 'decryption_failed: x' }) }, 'Import failed: Decryption failed: x'],
+    [
+      'a file that is no spreadsheet',
+      (f) => f.startImport('excel'),
+      { importPasswords: async () => ({ success: false, message: 'PNG Image File is not a spreadsheet' }) },
+      'Import failed: The file is not a spreadsheet this program can read (PNG Image File is not a spreadsheet)',
+    ],
+    [
+      'a file without rows',
+      (f) => f.startImport('csv'),
+      { importPasswords: async () => ({ success: true, requiresPreview: false, analysis: { total: 0, new: [], conflicts: [], existing: [] } }) },
+      'Import failed: The file holds no entries to import',
+    ],
+    ['an unreadable backup file', (f) => f.startImport('korvane'), { readFile: async () => null }, 'Import failed: Failed to read the file'],
     ['an unknown export format', (f) => f.startExport('json'), {}, 'Export failed: Unsupported file type'],
     ['a save dialog that fails', (f) => f.startExport('csv'), { saveFile: async () => ({ success: false, message: 'forbidden' }) }, 'Export failed: forbidden'],
-    ['a failed export', (f) => f.startExport('excel'), { exportPasswords: async () => ({ success: false, message: 'Text length must not exceed 32767 characters' }) }, 'Export failed: Text length must not exceed 32767 characters'],
+    [
+      'a cell over the spreadsheet limit',
+      (f) => f.startExport('excel'),
+      { exportPasswords: async () => ({ success: false, message: 'Text length must not exceed 32767 characters' }) },
+      'Export failed: An entry holds a text longer than the 32,767 characters a spreadsheet cell can take (Text length must not exceed 32767 characters)',
+    ],
   ])('%s', async (_name, run, api, alert) => {
     const { flows } = flowsWith(api);
     await act(() => run(flows()));
     expect(alerts).toEqual([alert]);
   });
 
-  test('a backup file that is not JSON reports the parser and opens no prompt', async () => {
+  test('a file without rows writes nothing', async () => {
+    const { api, onVaultChanged, flows } = flowsWith({
+      importPasswords: async () => ({ success: true, requiresPreview: false, analysis: { total: 0, new: [], conflicts: [], existing: [] } }),
+      processImportWithResolution: vi.fn(),
+    });
+    await act(() => flows().startImport('excel'));
+    expect(api.processImportWithResolution).not.toHaveBeenCalled();
+    expect(onVaultChanged).not.toHaveBeenCalled();
+  });
+
+  test('a backup file that is not JSON says so, with the parser text after, and opens no prompt', async () => {
     const { flows } = flowsWith({ readFile: async () => '{not json' });
     await act(() => flows().startImport('korvane'));
     expect(alerts).toHaveLength(1);
-    expect(alerts[0]).toMatch(/^Import failed: .+/);
+    expect(alerts[0]).toMatch(/^Import failed: The file is not a Korvane backup \(.+\)$/);
     expect(flows().prompt.isOpen).toBe(false);
   });
 
-  test('a cancelled save dialog ends silently', async () => {
-    const { api, flows } = flowsWith({ saveFile: vi.fn(async () => ({ success: false, message: '未选择保存位置' })), exportPasswords: vi.fn() });
-    await act(() => flows().startExport('csv'));
+  test.each([
+    ['open', (f) => f.startImport('csv'), { selectFile: vi.fn(async () => ({ success: false, message: '未选择文件' })), importPasswords: vi.fn() }, 'importPasswords'],
+    ['save', (f) => f.startExport('csv'), { saveFile: vi.fn(async () => ({ success: false, message: '未选择保存位置' })), exportPasswords: vi.fn() }, 'exportPasswords'],
+  ])('a cancelled %s dialog ends silently', async (_kind, run, given, next) => {
+    const { api, flows } = flowsWith(given);
+    await act(() => run(flows()));
     expect(alerts).toEqual([]);
-    expect(api.exportPasswords).not.toHaveBeenCalled();
+    expect(api[next]).not.toHaveBeenCalled();
   });
 });
 
@@ -148,17 +178,26 @@ describe('exporting', () => {
     });
     await act(() => flows().startExport(format));
     expect(api.exportPasswords).toHaveBeenCalledWith(`/out/${written}`, fileType);
-    expect(alerts).toEqual(['Export successful! 成功导出 0 条记录']);
+    expect(alerts).toEqual(['Export successful! Entries exported: 0']);
   });
 
-  test('the export dialogs offer one filter and the fixed Chinese names', async () => {
+  test('the export dialogs offer one filter and the names of the interface language', async () => {
     const { api, flows } = flowsWith({ exportPasswords: async () => ({ success: true, message: '' }) });
     await act(() => flows().startExport('excel'));
     await act(() => flows().startExport('csv'));
     expect(api.saveFile.mock.calls).toEqual([
-      [[{ name: 'Excel File', extensions: ['xlsx'] }], 'Korvane密码导出.xlsx'],
-      [[{ name: 'CSV File', extensions: ['csv'] }], 'Korvane密码导出.csv'],
+      [[{ name: 'Excel File', extensions: ['xlsx'] }], 'Korvane Passwords Export.xlsx'],
+      [[{ name: 'CSV File', extensions: ['csv'] }], 'Korvane Passwords Export.csv'],
     ]);
+  });
+
+  test.each([
+    ['en', 'excel', 'Korvane Passwords Export.xlsx'],
+    ['en', 'korvane', 'Korvane Backup.korvane'],
+    ['zh-CN', 'csv', 'Korvane密码导出.csv'],
+    ['zh-CN', 'korvane', 'Korvane备份.korvane'],
+  ])('in %s the %s export is offered as %j', (language, format, name) => {
+    expect(exportTarget(format, i18n.getFixedT(language)).defaultName).toBe(name);
   });
 });
 
@@ -172,7 +211,7 @@ describe('backups', () => {
       writeFile: vi.fn(async () => true),
     });
     await act(() => flows().startExport('korvane'));
-    expect(api.saveFile).toHaveBeenCalledWith([{ name: 'Korvane Backup File', extensions: ['korvane'] }], 'Korvane备份.korvane');
+    expect(api.saveFile).toHaveBeenCalledWith([{ name: 'Korvane Backup File', extensions: ['korvane'] }], 'Korvane Backup.korvane');
     expect(flows().prompt).toMatchObject({ isOpen: true, restoring: false });
     await act(() => flows().prompt.onConfirm(' pw '));
     expect(api.createBackup).toHaveBeenCalledWith(' pw ');
@@ -182,7 +221,7 @@ describe('backups', () => {
   });
 
   test.each([
-    ['create_backup fails', { createBackup: async () => ({ success: false, message: 'not_authenticated' }) }, 'Error: not_authenticated'],
+    ['create_backup fails', { createBackup: async () => ({ success: false, message: 'not_authenticated' }) }, 'Error: The vault is locked, please unlock it again'],
     ['the file cannot be written', { createBackup: async () => ({ success: true, backupData: {} }), writeFile: async () => false }, 'Error: Failed to read file'],
   ])('a backup export where %s is reported', async (_name, api, alert) => {
     const { flows } = flowsWith(api);
@@ -201,7 +240,7 @@ describe('backups', () => {
     expect(flows().prompt).toMatchObject({ isOpen: true, restoring: true });
     await act(() => flows().prompt.onConfirm('backup pw'));
     expect(api.importKorvaneBackup).toHaveBeenCalledWith(document, 'backup pw');
-    expect(alerts).toEqual(['Restore successful! restore_success']);
+    expect(alerts).toEqual(['Restore successful! Entries restored from the backup: 2']);
     expect(onVaultChanged).toHaveBeenCalledTimes(1);
   });
 
@@ -212,7 +251,7 @@ describe('backups', () => {
     });
     await act(() => flows().startImport('korvane'));
     await act(() => flows().prompt.onConfirm('pw'));
-    expect(alerts).toEqual(['Error: unsupported_backup_format']);
+    expect(alerts).toEqual(['Error: This backup format is not supported']);
     expect(onVaultChanged).not.toHaveBeenCalled();
 
     await act(() => flows().startImport('korvane'));

@@ -54,13 +54,13 @@ function heldApi() {
 }
 
 const answer = (request, totp) => act(async () => request.resolve({ success: true, totp }));
-const shownCode = () => screen.getByRole('button', { name: '当前验证码' }).textContent;
+const shownCode = () => screen.getByRole('button', { name: 'Current code' }).textContent;
 
 describe('OneTimeCodePanel', () => {
   test('without a secret it only says so and asks nothing', () => {
     const pending = heldApi();
     show(<OneTimeCodePanel secret="" />);
-    expect(screen.getByText('未配置 MFA 密钥')).toBeTruthy();
+    expect(screen.getByText('No MFA secret configured')).toBeTruthy();
     expect(pending).toEqual([]);
   });
 
@@ -77,7 +77,7 @@ describe('OneTimeCodePanel', () => {
     await answer(pending[1], '050471');
     expect(shownCode()).toBe('081804');
     expect(screen.getByText('050471 (2s)')).toBeTruthy();
-    expect(screen.getByText('适用于 Example - alice')).toBeTruthy();
+    expect(screen.getByText('For Example - alice')).toBeTruthy();
 
     await act(async () => vi.advanceTimersByTime(1000));
     expect(pending).toHaveLength(2);
@@ -136,9 +136,9 @@ describe('OneTimeCodePanel', () => {
     window.api = { generateTOTP: async () => ({ success: true, totp: '1' }), generateNextTOTP: async () => ({ success: true, totp: '2' }) };
     show(<OneTimeCodePanel secret="JBSWY3DPEHPK3PXP" />);
     await flush();
-    expect(screen.getByText('请确保时间同步准确')).toBeTruthy();
-    expect(screen.getByLabelText('MFA密钥').textContent).toBe('•'.repeat(16));
+    expect(screen.getByText("Make sure this device's clock is accurate")).toBeTruthy();
+    expect(screen.getByLabelText('MFA secret').textContent).toBe('•'.repeat(16));
     await act(async () => screen.getByRole('button', { name: 'Show' }).click());
-    expect(screen.getByLabelText('MFA密钥').textContent).toBe('JBSWY3DPEHPK3PXP');
+    expect(screen.getByLabelText('MFA secret').textContent).toBe('JBSWY3DPEHPK3PXP');
   });
 });

@@ -101,6 +101,28 @@ describe('changing a setting', () => {
     expect(checked('Enable Pagination')).toBe('true');
   });
 
+  // A refused length comes back at once; the note under the field says why.
+  test.each([
+    ['a cleared field', '', null, 'The length cannot be empty, so the stored length 16 is kept'],
+    [
+      'a length the host refuses',
+      '3',
+      3,
+      'The change was not saved: The setting could not be saved: The value is not valid: below 4',
+    ],
+  ])('%s reverts and says why', async (_name, typed, sent, note) => {
+    fakeApi({
+      updateSetting: vi.fn(async () => ({ success: false, message: 'apply_setting_failed: invalid_passwordGenerator_format: below 4' })),
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    show(<SettingsPage settings={clone(DEFAULT_SETTINGS)} onSettingsUpdate={vi.fn()} />);
+    const field = screen.getByRole('spinbutton', { name: 'Default Password Length' });
+    await act(async () => fireEvent.change(field, { target: { value: typed } }));
+    expect(window.api.updateSetting).toHaveBeenCalledWith('passwordGenerator', { ...DEFAULT_SETTINGS.passwordGenerator, defaultLength: sent });
+    expect(field.value).toBe('16');
+    expect(screen.getByRole('status').textContent).toBe(note);
+  });
+
   test('switching auto-lock on with no timeout sends both fields in one call', async () => {
     const settings = { ...clone(DEFAULT_SETTINGS), autoLock: { enabled: false, timeout: 0, onMinimize: true, onBlur: false } };
     const api = fakeApi({ updateSetting: vi.fn(async (key, value) => ({ success: true, settings: { ...settings, [key]: value } })) });
@@ -193,12 +215,12 @@ describe('danger zone failures', () => {
 
   const clearAll = async () => {
     fireEvent.click(screen.getAllByRole('button', { name: 'Clear All Passwords' })[0]);
-    fireEvent.change(screen.getByLabelText('请输入 "DELETE ALL" 来确认操作'), { target: { value: 'DELETE ALL' } });
+    fireEvent.change(screen.getByLabelText('Type "DELETE ALL" to confirm'), { target: { value: 'DELETE ALL' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Confirm Delete' })));
   };
 
   test.each([
-    ['a failure reply', vi.fn(async () => ({ success: false, message: 'master_password_incorrect' })), 'Error: master_password_incorrect'],
+    ['a failure reply', vi.fn(async () => ({ success: false, message: 'master_password_incorrect' })), 'Error: The master password is incorrect'],
     ['a thrown error', vi.fn(async () => Promise.reject(new Error('boom'))), 'Error'],
   ])('clearing all entries reports %s and stays unlocked', async (_name, clearPasswords, alerted) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -209,12 +231,12 @@ describe('danger zone failures', () => {
   });
 
   test.each([
-    ['a failure reply', async () => ({ success: false, message: '删除失败: settings.json' }), 'Failed', '删除失败: settings.json'],
+    ['a failure reply', async () => ({ success: false, message: '删除失败: settings.json' }), 'Failed', 'Delete failed: settings.json'],
     ['a thrown error', async () => Promise.reject(new Error('lost')), 'Error', 'lost'],
   ])('the full reset shows %s in a dialog', async (_name, resetAllData, title, detail) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     await openDanger({ resetAllData: vi.fn(resetAllData) });
-    fireEvent.click(screen.getAllByRole('button', { name: 'Txqvs Icr Ukes' })[0]);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Reset All Data' })[0]);
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Create New Vault' })));
     const dialog = screen.getByRole('dialog', { name: title });
@@ -232,7 +254,7 @@ describe('danger zone failures', () => {
 });
 
 describe('TypedConfirmDialog', () => {
-  const LABEL = '请输入 "DELETE ALL" 来确认操作';
+  const LABEL = 'Type "DELETE ALL" to confirm';
 
   test.each([
     ['lower case', 'delete all'],
@@ -242,7 +264,7 @@ describe('TypedConfirmDialog', () => {
     const onClose = vi.fn();
     show(<TypedConfirmDialog isOpen onClose={onClose} onConfirm={onConfirm} requiredText="DELETE ALL" />);
     fireEvent.change(screen.getByLabelText(LABEL), { target: { value: typed } });
-    fireEvent.click(screen.getByRole('button', { name: '确认' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Confirm' }));
     expect(window.alert).toHaveBeenCalledWith(LABEL);
     expect(onConfirm).not.toHaveBeenCalled();
     expect(onClose).not.toHaveBeenCalled();
@@ -273,10 +295,10 @@ describe('TypedConfirmDialog', () => {
     const onConfirm = vi.fn();
     const onClose = vi.fn();
     show(<TypedConfirmDialog isOpen onClose={onClose} onConfirm={onConfirm} />);
-    expect(screen.getByText('确认文本')).toBeTruthy();
+    expect(screen.getByText('Confirmation text')).toBeTruthy();
     const input = screen.getByRole('textbox');
     fireEvent.change(input, { target: { value: '   ' } });
-    expect(screen.getByRole('button', { name: '确认' }).disabled).toBe(true);
+    expect(screen.getByRole('button', { name: 'Confirm' }).disabled).toBe(true);
     fireEvent.keyDown(input, { key: 'Enter' });
     expect(onConfirm).not.toHaveBeenCalled();
     fireEvent.keyDown(input, { key: 'Escape' });

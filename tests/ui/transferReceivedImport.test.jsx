@@ -37,7 +37,7 @@ function setup(answers) {
 describe('received entries', () => {
   test('go through the analysis into the preview, conflicts first, then into the vault', async () => {
     const analysis = { success: true, requiresPreview: true, analysis: { new: [received[0]], conflicts: [conflict] } };
-    const { result, calls, onRefresh } = setup({ analyze_import_data: analysis, process_import_with_resolution: { success: true } });
+    const { result, calls, onRefresh } = setup({ analyze_import_data: analysis, process_import_with_resolution: { success: true, message: 'import_completed', importedCount: 4 } });
     await act(() => result.current.handleDecoded({ filename: 'v.korvane', data: received, isPayload: true }));
     expect(calls[0]).toEqual({ cmd: 'analyze_import_data', args: { passwords: received, masterPassword: 'mp' } });
     expect(result.current.preview).toEqual({ isOpen: true, importData: [conflict.imported, received[0]], conflicts: [conflict] });
@@ -49,7 +49,7 @@ describe('received entries', () => {
       args: { passwords: [conflict.imported, received[0]], resolution, masterPassword: 'mp' },
     });
     expect(result.current.preview.isOpen).toBe(false);
-    expect(result.current.status).toEqual({ text: 'Import successful!', style: 'success' });
+    expect(result.current.status).toEqual({ text: 'Import successful! Import complete. Entries in the vault: 4', style: 'success' });
     expect(onRefresh).toHaveBeenCalledOnce();
   });
 
@@ -63,9 +63,9 @@ describe('received entries', () => {
   });
 
   test.each([
-    ['a rejected merge', new Error('写入文件失败: disk full'), '写入文件失败: disk full'],
-    ['a merge reply without success', { success: false, message: 'encryption_failed: x' }, 'encryption_failed: x'],
-  ])('%s shows the host text in an alert and keeps the preview open', async (_, answer, shown) => {
+    ['a rejected merge', new Error('写入文件失败: disk full'), 'The file could not be written: disk full'],
+    ['a merge reply without success', { success: false, message: 'encryption_failed: x' }, 'Encryption failed: x'],
+  ])('%s shows the host text (mapped when known) in an alert and keeps the preview open', async (_, answer, shown) => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     const analysis = { success: true, analysis: { new: received, conflicts: [] } };
     const { result, onRefresh } = setup({ analyze_import_data: analysis, process_import_with_resolution: answer });
@@ -75,6 +75,17 @@ describe('received entries', () => {
     expect(result.current.preview.isOpen).toBe(true);
     expect(onRefresh).not.toHaveBeenCalled();
   });
+});
+
+test('a preview closed without confirming writes nothing and says so', async () => {
+  const analysis = { success: true, requiresPreview: true, analysis: { new: [received[0]], conflicts: [conflict] } };
+  const { result, calls, onRefresh } = setup({ analyze_import_data: analysis });
+  await act(() => result.current.handleDecoded({ data: received, isPayload: true }));
+  act(() => result.current.closePreview());
+  expect(result.current.preview.isOpen).toBe(false);
+  expect(result.current.status).toEqual({ text: 'Import cancelled, nothing was written', style: 'info' });
+  expect(calls.map((c) => c.cmd)).toEqual(['analyze_import_data']);
+  expect(onRefresh).not.toHaveBeenCalled();
 });
 
 describe('a received file that is not a payload', () => {

@@ -38,7 +38,8 @@ describe('SetupScreen', () => {
   };
 
   test.each([
-    ['the host refuses', { success: false, message: 'master_password_already_set' }, 'master_password_already_set'],
+    ['the host refuses', { success: false, message: 'master_password_already_set' }, 'A master password is already set'],
+    ['the host refuses for an unknown reason', { success: false, message: 'new_code: x' }, 'new_code: x'],
     ['the host answers no reason', { success: false }, 'Initialization failed'],
     ['the call throws', new Error('boom'), 'An error occurred during initialization'],
   ])('shows a message when %s, and keeps the password out of the page', async (_name, answer, text) => {
@@ -89,13 +90,23 @@ describe('LoginScreen', () => {
     expect(screen.queryByText(/📂/)?.textContent ?? null).toBe(line);
   });
 
-  test('a host error at login shows the generic login error', async () => {
+  // A data file that does not parse blocks unlocking: the host's text says which and why.
+  test.each([
+    ['a known host error', () => Promise.reject('master_password_not_set'), 'An error occurred during login: No master password has been set'],
+    [
+      'an unknown host error',
+      () => Promise.reject('Failed to parse settings.json: line 1'),
+      'An error occurred during login: Failed to parse settings.json: line 1',
+    ],
+    ['a page error', () => Promise.reject(new Error('boom')), 'An error occurred during login'],
+    ['a wrong password', async () => ({ success: false, message: '密码错误' }), 'Wrong password'],
+  ])('%s at login is shown', async (_name, login, text) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    fakeApi({ login: vi.fn(() => Promise.reject('master_password_not_set')) });
+    fakeApi({ login: vi.fn(login) });
     show(<LoginScreen onSuccess={vi.fn()} />);
     fireEvent.change(screen.getByLabelText('Master Password'), { target: { value: 'x' } });
     fireEvent.click(screen.getByRole('button', { name: 'Unlock Vault' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('An error occurred during login');
+    expect((await screen.findByRole('alert')).textContent).toBe(text);
   });
 
   test('a failed switch shows its message and leaves the form usable', async () => {

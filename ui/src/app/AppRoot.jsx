@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { failureText, hostMessage } from '../i18n/hostMessages.js';
 import { useResponsive } from '../hooks/useResponsive.js';
 import { useAutoLock, useWindowLock } from '../hooks/useAutoLock.js';
 import { ErrorBoundary } from '../components/ErrorBoundary.jsx';
@@ -135,10 +136,10 @@ export function AppRoot() {
         await loadEntries();
         setAddFormOpen(false);
       } else {
-        alert(`${t('errors.addFailed')}: ${answer?.message ?? ''}`);
+        alert(`${t('errors.addFailed')}: ${hostMessage(t, answer?.message)}`);
       }
     } catch (e) {
-      alert(`${t('errors.addError')}: ${e?.message ?? e}`);
+      alert(`${t('errors.addError')}: ${failureText(t, e)}`);
     }
     setLoading(false);
   };

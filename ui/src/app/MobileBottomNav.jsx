@@ -4,20 +4,21 @@ import {
   HomeIcon as HomeSolid,
   ShieldCheckIcon as ShieldCheckSolid,
 } from '@heroicons/react/24/solid';
+import { useTranslation } from 'react-i18next';
 import { joinClasses } from '../utils/joinClasses.js';
 
-// The labels are fixed and not translated.
 const ITEMS = [
-  { id: 'main', label: '保险库', Icon: HomeIcon, ActiveIcon: HomeSolid },
-  { id: 'dashboard', label: '操作面板', Icon: ShieldCheckIcon, ActiveIcon: ShieldCheckSolid },
-  { id: 'cimbar', label: '数据传输', Icon: QrCodeIcon, ActiveIcon: QrCodeIcon },
-  { id: 'settings', label: '设置', Icon: Cog6ToothIcon, ActiveIcon: Cog6ToothSolid },
+  { id: 'main', labelKey: 'mobileNav.vault', Icon: HomeIcon, ActiveIcon: HomeSolid },
+  { id: 'dashboard', labelKey: 'mobileNav.dashboard', Icon: ShieldCheckIcon, ActiveIcon: ShieldCheckSolid },
+  { id: 'cimbar', labelKey: 'mobileNav.transfer', Icon: QrCodeIcon, ActiveIcon: QrCodeIcon },
+  { id: 'settings', labelKey: 'mobileNav.settings', Icon: Cog6ToothIcon, ActiveIcon: Cog6ToothSolid },
 ];
 
 export function MobileBottomNav({ currentView, onViewChange, onShowCimbar }) {
+  const { t } = useTranslation();
   return (
     <nav className="mobile-only bottom-nav safe-area-bottom">
-      {ITEMS.map(({ id, label, Icon, ActiveIcon }) => {
+      {ITEMS.map(({ id, labelKey, Icon, ActiveIcon }) => {
         const active = id !== 'cimbar' && id === currentView;
         const Shown = active ? ActiveIcon : Icon;
         return (
@@ -32,7 +33,7 @@ export function MobileBottomNav({ currentView, onViewChange, onShowCimbar }) {
             )}
           >
             <Shown className="h-6 w-6" aria-hidden="true" />
-            <span>{label}</span>
+            <span>{t(labelKey)}</span>
           </button>
         );
       })}

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { CheckCircleIcon, ClipboardDocumentIcon } from '@heroicons/react/24/outline';
 import { joinClasses } from '../utils/joinClasses.js';
 
@@ -7,6 +8,7 @@ const COPIED_MS = 2000;
 // Copies `text` to the clipboard; each click starts its own timer back to the idle look.
 // Timers still pending when the button goes away are dropped with it.
 export function CopyButton({ text, label, className, onCopy }) {
+  const { t } = useTranslation();
   const [copied, setCopied] = useState(false);
   const timers = useRef(new Set());
 
@@ -45,7 +47,7 @@ export function CopyButton({ text, label, className, onCopy }) {
       )}
     >
       <Icon className="w-4 h-4" aria-hidden="true" />
-      <span>{copied ? '已复制' : label}</span>
+      <span>{copied ? t('common.copied') : label}</span>
     </button>
   );
 }

@@ -29,12 +29,13 @@ export function MessageDialog({
   message,
   detail,
   type = 'warning',
-  buttons = ['确定', '取消'],
+  buttons,
   onButtonClick,
 }) {
   const { t } = useTranslation();
   const titleId = useId();
   if (!isOpen) return null;
+  const labels = buttons ?? [t('common.ok'), t('common.cancel')];
   const [Icon, iconColour] = ICONS[type] ?? [ExclamationTriangleIcon, 'text-blue-500'];
 
   return (
@@ -67,7 +68,7 @@ export function MessageDialog({
           )}
         </div>
         <div className="mt-6 flex gap-3">
-          {buttons.map((label, index) => (
+          {labels.map((label, index) => (
             <button
               key={`${index}-${label}`}
               type="button"

@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { PathIcon } from '../../components/PathIcon.jsx';
-import { FILE_CONNECTOR, HOST_LAYER, PAGE_LAYER, PRINCIPLES, STORED_FILES, TONES } from './securityFacts.js';
+import { HOST_LAYER, PAGE_LAYER, PRINCIPLES, STORED_FILES, TONES } from './securityFacts.js';
 
 function Layer({ tone, icon, heading, children }) {
   return (
@@ -64,7 +64,7 @@ export function SecurityArchitectureTab() {
           <Modules names={HOST_LAYER.modules} />
           <Chips names={HOST_LAYER.chips} tone="purple" />
         </Layer>
-        <Connector label={FILE_CONNECTOR} />
+        <Connector label={t('modals.security.architecture.fileIo')} />
         <Layer tone="orange" icon="Document/file-shield-2-fill" heading={t('modals.security.architecture.storage')}>
           <ul className="grid gap-2 sm:grid-cols-3">
             {STORED_FILES.map(({ file, key }) => (

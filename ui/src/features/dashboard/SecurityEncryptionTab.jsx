@@ -4,7 +4,7 @@ import { ATTACKS, CIPHER_SPECS, ENCRYPTION_STEPS, KDF_SPECS, TONES } from './sec
 
 function SpecCard({ specs }) {
   const { t } = useTranslation();
-  const text = (key) => t(`modals.security.encryption.specs.${key}`);
+  const text = (key, values) => t(`modals.security.encryption.specs.${key}`, values);
   return (
     <div className="rounded-xl border border-gray-200 p-4">
       <h4 className="mb-2 font-mono font-semibold text-gray-900">{specs.title}</h4>
@@ -12,7 +12,7 @@ function SpecCard({ specs }) {
         {specs.rows.map((row) => (
           <div key={row.labelKey ?? row.label} className="flex justify-between gap-3">
             <dt className="text-gray-500">{row.labelKey ? text(row.labelKey) : row.label}</dt>
-            <dd className={row.highlight ? 'font-medium text-green-600' : 'font-mono text-gray-900'}>{row.valueKey ? text(row.valueKey) : row.value}</dd>
+            <dd className={row.highlight ? 'font-medium text-green-600' : 'font-mono text-gray-900'}>{row.valueKey ? text(row.valueKey, row.values) : row.value}</dd>
           </div>
         ))}
       </dl>

@@ -9,13 +9,13 @@ export const ENCRYPTION_STEPS = [
   { step: 'step4', tone: 'orange', icon: 'Document/file-shield-2-fill', formula: 'Base64(salt[16 B] ‖ nonce[12 B] ‖ ciphertext ‖ tag[16 B]) → passwords.enc' },
 ];
 
-// Rows of the two algorithm cards: a catalogue key or a fixed label, and the value
-// (again a catalogue key when `valueKey` is set).
+// Rows of the two algorithm cards: a catalogue key or a fixed label, and the value (again a
+// catalogue key when `valueKey` is set, filled from `values`).
 export const CIPHER_SPECS = {
   title: 'AES-256-GCM',
   rows: [
     { labelKey: 'keyLength', value: '256 bit' },
-    { label: 'Nonce', value: '随机 96 bit' },
+    { label: 'Nonce', valueKey: 'randomBits', values: { bits: 96 } },
     { labelKey: 'tagLength', value: '128 bit' },
     { labelKey: 'securityProps', valueKey: 'aead', highlight: true },
   ],
@@ -26,7 +26,7 @@ export const KDF_SPECS = {
   rows: [
     { labelKey: 'memoryUsage', value: '19456 KiB (19 MiB)' },
     { labelKey: 'iterations', value: '2' },
-    { labelKey: 'salt', value: '随机 128 bit' },
+    { labelKey: 'salt', valueKey: 'randomBits', values: { bits: 128 } },
     { labelKey: 'output', valueKey: 'keyOutput' },
   ],
 };
@@ -54,8 +54,6 @@ export const HOST_LAYER = {
   modules: ['authService', 'cryptoEngine', 'pwdStorage', 'mfaService', 'groupMgr', 'backupRestore'],
   chips: ['AES-GCM', 'Argon2', 'TOTP'],
 };
-
-export const FILE_CONNECTOR = '文件系统 I/O';
 
 export const STORED_FILES = [
   { file: 'passwords.enc', key: 'vaultFile' },

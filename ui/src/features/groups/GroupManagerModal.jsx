@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { FolderPlusIcon, PencilSquareIcon, TrashIcon, XMarkIcon } from '@heroicons/react/24/outline';
-import { errorText } from '../../api/conventions.js';
+import { failureText } from '../../i18n/hostMessages.js';
 import { DEFAULT_GROUP_FORM, GROUP_ICON_CATALOGUE, categoryOfIcon } from './catalogue.js';
 import { ColorChoice } from './ColorChoice.jsx';
 import { GroupIcon } from './GroupIcon.jsx';
@@ -43,7 +43,7 @@ export function GroupManagerModal({ isOpen, onClose, groups, onAdd, onUpdate, on
       else await onAdd(form.name, form.color, form.icon, form.iconColor);
       resetForm();
     } catch (e) {
-      alert(`${t('common.error')}: ${errorText(e)}`);
+      alert(`${t('common.error')}: ${failureText(t, e)}`);
     }
     savingNow.current = false;
     setSaving(false);
@@ -61,7 +61,7 @@ export function GroupManagerModal({ isOpen, onClose, groups, onAdd, onUpdate, on
     try {
       await onDelete(group.id);
     } catch (e) {
-      alert(`${t('errors.deleteFailed')}: ${errorText(e)}`);
+      alert(`${t('errors.deleteFailed')}: ${failureText(t, e)}`);
     }
   };
 

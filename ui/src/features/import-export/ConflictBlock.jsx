@@ -3,7 +3,7 @@ import { PathIcon } from '../../components/PathIcon.jsx';
 import { joinClasses } from '../../utils/joinClasses.js';
 import { SecretValue } from './SecretValue.jsx';
 import { EntryTime } from './EntryTime.jsx';
-import { CONFLICT_LABEL, RENAME_NOTE } from './previewTexts.js';
+import { kindLabel } from './previewRules.js';
 
 const CHOSEN_BLUE = 'border-blue-500 bg-blue-50 ring-2 ring-blue-200';
 const CHOSEN_GREEN = 'border-green-500 bg-green-50 ring-2 ring-green-200';
@@ -56,8 +56,8 @@ export function ConflictBlock({ conflict, decision, onDecide, isRevealed, onTogg
         <PathIcon path="System/error-warning-fill" className="w-4 h-4 text-amber-500" />
         <span className="font-semibold text-gray-900">{website}</span>
         <span className="text-gray-500">{username}</span>
-        <span className="rounded bg-gray-100 px-1.5 py-0.5 text-xs text-gray-600">{imported?.type}</span>
-        <span className="ml-auto rounded bg-amber-100 px-2 py-0.5 text-xs font-medium text-amber-700">{CONFLICT_LABEL}</span>
+        <span className="rounded bg-gray-100 px-1.5 py-0.5 text-xs text-gray-600">{kindLabel(t, imported?.type)}</span>
+        <span className="ml-auto rounded bg-amber-100 px-2 py-0.5 text-xs font-medium text-amber-700">{t('modals.importPreview.conflict')}</span>
       </div>
       <div className="grid grid-cols-3 gap-3">
         <ChoiceCard
@@ -85,7 +85,7 @@ export function ConflictBlock({ conflict, decision, onDecide, isRevealed, onTogg
           chosenClasses={CHOSEN_GREEN}
           onChoose={() => onDecide(id, 'both')}
         >
-          <p className="text-xs text-gray-600">{RENAME_NOTE}</p>
+          <p className="text-xs text-gray-600">{t('modals.importPreview.renameNote')}</p>
           <p className="text-xs font-medium text-green-700">{t('common.newAccount')}</p>
         </ChoiceCard>
       </div>

@@ -10,12 +10,12 @@ const NAME_KEYS = Object.fromEntries(FORMATS.map((f) => [f.id, f.nameKey]));
 
 const IMPORT_EXTENSIONS = { excel: ['xlsx', 'xls'], csv: ['csv', 'txt'], korvane: ['korvane'] };
 
-// Export and template files get exactly one extension each; the export names are the same
-// Chinese texts in every interface language.
+// Export and template files get exactly one extension each; the default names are texts of
+// the interface language.
 const EXPORT_FILES = {
-  excel: { extension: 'xlsx', defaultName: 'Korvane密码导出.xlsx' },
-  csv: { extension: 'csv', defaultName: 'Korvane密码导出.csv' },
-  korvane: { extension: 'korvane', defaultName: 'Korvane备份.korvane' },
+  excel: { extension: 'xlsx', nameKey: 'exportFiles.passwords' },
+  csv: { extension: 'csv', nameKey: 'exportFiles.passwords' },
+  korvane: { extension: 'korvane', nameKey: 'exportFiles.backup' },
 };
 
 // The command layer's file type of a spreadsheet format.
@@ -32,7 +32,7 @@ export function importFilter(format, t) {
 export function exportTarget(format, t) {
   const file = EXPORT_FILES[format];
   if (!file) return null;
-  return { filters: [{ name: t(NAME_KEYS[format]), extensions: [file.extension] }], defaultName: file.defaultName, extension: `.${file.extension}` };
+  return { filters: [{ name: t(NAME_KEYS[format]), extensions: [file.extension] }], defaultName: `${t(file.nameKey)}.${file.extension}`, extension: `.${file.extension}` };
 }
 
 // The save dialog of a template download; the file name is the translated template name.

@@ -1,5 +1,6 @@
 // Decisions and display rules of the import preview, apart from React.
 import { rfc3339Millis } from '../../utils/rfc3339.js';
+import { ENTRY_KINDS } from '../vault/forms/entryRules.js';
 
 // The mode buttons in screen order: label key under modals.importPreview, icon, and the
 // highlight colours of icon and border.
@@ -9,6 +10,12 @@ export const PREVIEW_MODES = [
   { id: 'latest', labelKey: 'modeLatest', icon: 'System/download-2-fill', iconColour: 'text-orange-600', border: 'border-orange-500' },
   { id: 'both', labelKey: 'modeBoth', icon: 'System/add-circle-fill', iconColour: 'text-green-600', border: 'border-green-500' },
 ];
+
+// The name of an entry's kind in the interface language; a kind the page does not know is
+// shown as the file gave it.
+export function kindLabel(t, type) {
+  return ENTRY_KINDS.includes(type) ? t(`dataTypes.${type}`) : (type ?? '');
+}
 
 // The mode a fresh preview starts in; it matches no button.
 export const INITIAL_MODE = 'add';

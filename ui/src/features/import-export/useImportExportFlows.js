@@ -1,14 +1,11 @@
 import { useCallback, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { hostMessage } from '../../i18n/hostMessages.js';
 import { FILE_TYPE, exportTarget, importFilter, withExtension } from './formats.js';
 import { pickSavePath } from './savePath.js';
+import { NO_FILE_CHOSEN, caughtText, entryCountOf, libraryFailure } from './flowRules.js';
 
 const UNREADABLE_BACKUP = '读取文件失败: 读取文件失败';
-
-function messageOf(error) {
-  if (typeof error === 'string') return error;
-  return error?.message ?? String(error);
-}
 
 function failure(message) {
   return new Error(message ?? '');
@@ -50,30 +47,38 @@ export function useImportExportFlows({ onVaultChanged }) {
       const filters = importFilter(format, t);
       if (!filters) throw failure(t('errors.unsupportedFileType'));
       const picked = await window.api.selectFile(filters);
-      if (!picked?.success) throw failure(picked?.message);
+      if (!picked?.success && picked?.message === NO_FILE_CHOSEN) return;
+      if (!picked?.success) throw failure(hostMessage(t, picked?.message));
       if (format === 'korvane') {
         const text = await window.api.readFile(picked.filePath);
-        if (typeof text !== 'string') throw failure(UNREADABLE_BACKUP);
-        const backupData = JSON.parse(text);
+        if (typeof text !== 'string') throw failure(hostMessage(t, UNREADABLE_BACKUP));
+        let backupData;
+        try {
+          backupData = JSON.parse(text);
+        } catch (e) {
+          throw failure(libraryFailure(t, e, 'errors.notBackupFile'));
+        }
         if (!current()) return;
         setBackupImport({ apiCall: 'importKorvaneBackup', backupData, filePath: picked.filePath, fileType: 'korvane' });
         setPromptOpen(true);
         return;
       }
       const answer = await window.api.importPasswords(picked.filePath, FILE_TYPE[format]);
-      if (!answer?.success) throw failure(answer?.message);
+      if (!answer?.success) throw failure(libraryFailure(t, answer?.message));
       if (!current()) return;
+      // Nothing to write: a file that is no spreadsheet of entries, or a header without rows.
+      if (entryCountOf(answer.analysis) === 0) throw failure(t('errors.noEntriesInFile'));
       if (answer.requiresPreview) {
         setAnalysis(answer.analysis);
         setPreviewOpen(true);
         return;
       }
       const result = await window.api.processImportWithResolution(answer.analysis?.new ?? [], { mode: 'add', conflicts: {} });
-      if (!result?.success) throw failure(result?.message);
-      alert(`${t('common.importSuccess')} ${result.message}`);
+      if (!result?.success) throw failure(hostMessage(t, result?.message));
+      alert(`${t('common.importSuccess')} ${hostMessage(t, result.message, { count: result.importedCount })}`);
       await onVaultChanged();
     } catch (e) {
-      alert(`${t('errors.importFailed')}: ${messageOf(e)}`);
+      alert(`${t('errors.importFailed')}: ${caughtText(t, e)}`);
     }
   };
 
@@ -92,10 +97,10 @@ export function useImportExportFlows({ onVaultChanged }) {
         return;
       }
       const answer = await window.api.exportPasswords(filePath, FILE_TYPE[format]);
-      if (!answer?.success) throw failure(answer?.message);
-      alert(`${t('common.exportSuccess')} ${answer.message}`);
+      if (!answer?.success) throw failure(libraryFailure(t, answer?.message));
+      alert(`${t('common.exportSuccess')} ${hostMessage(t, answer.message)}`);
     } catch (e) {
-      alert(`${t('errors.exportFailed')}: ${messageOf(e)}`);
+      alert(`${t('errors.exportFailed')}: ${caughtText(t, e)}`);
     }
   };
 
@@ -114,18 +119,18 @@ export function useImportExportFlows({ onVaultChanged }) {
     try {
       if (restoring) {
         const answer = await window.api.importKorvaneBackup(restoring.backupData, password);
-        if (!answer?.success) throw failure(answer?.message);
-        alert(`${t('common.restoreSuccess')} ${answer.message}`);
+        if (!answer?.success) throw failure(hostMessage(t, answer?.message));
+        alert(`${t('common.restoreSuccess')} ${hostMessage(t, answer.message, { count: answer.restoredCount })}`);
         await onVaultChanged();
       } else if (exporting) {
         const answer = await window.api.createBackup(password);
-        if (!answer?.success) throw failure(answer?.message);
+        if (!answer?.success) throw failure(hostMessage(t, answer?.message));
         const written = await window.api.writeFile(exporting.filePath, JSON.stringify(answer.backupData, null, 2));
         if (written !== true) throw failure(t('errors.readFailed'));
         alert(t('common.exportSuccess'));
       }
     } catch (e) {
-      alert(`${t('common.error')}: ${messageOf(e)}`);
+      alert(`${t('common.error')}: ${caughtText(t, e)}`);
     }
   };
 
@@ -139,10 +144,10 @@ export function useImportExportFlows({ onVaultChanged }) {
     closePreview();
     const answer = await window.api.processImportWithResolution(entries, resolution);
     if (answer?.success) {
-      alert(`${t('common.importSuccess')} ${answer.message}`);
+      alert(`${t('common.importSuccess')} ${hostMessage(t, answer.message, { count: answer.importedCount })}`);
       await onVaultChanged();
     } else {
-      alert(`${t('errors.importFailed')}: ${answer?.message ?? ''}`);
+      alert(`${t('errors.importFailed')}: ${hostMessage(t, answer?.message)}`);
     }
   };
 

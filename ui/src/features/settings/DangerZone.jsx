@@ -4,6 +4,7 @@ import { ExclamationTriangleIcon } from '@heroicons/react/24/outline';
 import { MessageDialog } from '../../components/MessageDialog.jsx';
 import { useMessageDialog } from '../../hooks/useMessageDialog.js';
 import { RESET_CONFIRMATION } from '../../api/createApi.js';
+import { failureText, hostMessage } from '../../i18n/hostMessages.js';
 import { TypedConfirmDialog } from './TypedConfirmDialog.jsx';
 
 const CLEAR_CONFIRMATION = 'DELETE ALL';
@@ -40,7 +41,7 @@ export function DangerZone({ onLogout, onSettingsReset }) {
         alert(t('settings.danger.clearPasswords.success'));
         onLogout?.();
       } else {
-        alert(`${t('common.error')}: ${reply?.message ?? ''}`);
+        alert(`${t('common.error')}: ${hostMessage(t, reply?.message)}`);
       }
     } catch (e) {
       console.error('清除密码失败:', e);
@@ -88,7 +89,7 @@ export function DangerZone({ onLogout, onSettingsReset }) {
         {
           title: t('login.resetFailedTitle'),
           message: t('login.resetFailedMessage'),
-          detail: reply?.message ?? '',
+          detail: hostMessage(t, reply?.message),
           type: 'error',
           buttons: [t('common.confirm')],
         },
@@ -97,7 +98,7 @@ export function DangerZone({ onLogout, onSettingsReset }) {
     } catch (e) {
       console.error('重置数据失败:', e);
       openDialog(
-        { title: t('common.error'), message: t('login.resetError'), detail: String(e?.message ?? e), type: 'error', buttons: [t('common.confirm')] },
+        { title: t('common.error'), message: t('login.resetError'), detail: failureText(t, e), type: 'error', buttons: [t('common.confirm')] },
         closeDialog,
       );
     }

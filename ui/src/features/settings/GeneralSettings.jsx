@@ -1,5 +1,6 @@
-import { useId } from 'react';
+import { useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { hostMessage } from '../../i18n/hostMessages.js';
 import { SettingRow } from './SettingRow.jsx';
 import { Switch } from './Switch.jsx';
 import {
@@ -44,6 +45,7 @@ const FIELD = 'rounded-lg border border-gray-300 bg-white px-3 py-2 text-sm focu
 export function GeneralSettings({ settings, update }) {
   const { t, i18n } = useTranslation();
   const charsetId = useId();
+  const [lengthNote, setLengthNote] = useState('');
   const ui = sectionOf(settings, 'ui');
   const autoLock = sectionOf(settings, 'autoLock');
   const generator = sectionOf(settings, 'passwordGenerator');
@@ -77,6 +79,16 @@ export function GeneralSettings({ settings, update }) {
       )}
     </SettingRow>
   );
+
+  // A refused length goes back to the stored one; the note below the field says why.
+  const changeLength = async (text) => {
+    const stored = generator.defaultLength;
+    const changes = defaultLengthChange(text);
+    const answer = await update('passwordGenerator', changes);
+    if (answer?.saved !== false) setLengthNote('');
+    else if (changes.defaultLength === null) setLengthNote(t('settings.general.defaultLength.emptyReverted', { length: stored }));
+    else setLengthNote(t('settings.general.defaultLength.refused', { reason: hostMessage(t, answer.message) }));
+  };
 
   const updatePageSize = (text) => {
     const changes = pageSizeChange(ui, text);
@@ -157,8 +169,11 @@ export function GeneralSettings({ settings, update }) {
       )}
       {ui.pagination?.enabled === true &&
         numberRow('settings.general.pagination.pageSize.name', 'settings.general.pagination.pageSize.description', [1, 100], pageSizeShown(ui), updatePageSize)}
-      {numberRow('settings.general.defaultLength.name', 'settings.general.defaultLength.description', [4, 128], generator.defaultLength ?? '', (text) =>
-        update('passwordGenerator', defaultLengthChange(text)),
+      {numberRow('settings.general.defaultLength.name', 'settings.general.defaultLength.description', [4, 128], generator.defaultLength ?? '', changeLength)}
+      {lengthNote && (
+        <p role="status" className="-mt-2 pb-3 text-sm text-amber-700">
+          {lengthNote}
+        </p>
       )}
 
       <div className="py-4">

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { hostMessage } from '../../i18n/hostMessages.js';
 import { PasswordInput } from '../../components/PasswordInput.jsx';
 
 const EMPTY = { current: '', next: '', confirmation: '' };
@@ -26,7 +27,7 @@ export function PasswordSettings() {
         alert(t('settings.password.success'));
         setFields(EMPTY);
       } else {
-        alert(`${t('settings.password.failed')}: ${reply?.message ?? ''}`);
+        alert(`${t('settings.password.failed')}: ${hostMessage(t, reply?.message)}`);
       }
     } catch (e) {
       console.error('重置密码失败:', e);

@@ -1,15 +1,7 @@
 import { useEffect, useId, useRef } from 'react';
+import { useTranslation } from 'react-i18next';
 import { XMarkIcon } from '@heroicons/react/24/outline';
 import { useTypedAnswer } from '../../hooks/useTypedAnswer.js';
-
-// The dialog's own words are fixed Chinese texts in every language.
-const CANCEL = '取消';
-const CLOSE = '关闭';
-
-// The label above the input: the text to type between straight double quotation marks.
-export function typedConfirmLabel(requiredText) {
-  return requiredText ? `请输入 "${requiredText}" 来确认操作` : '确认文本';
-}
 
 // Asks the user to type a text before a destructive step. With `requiredText`, only that
 // exact text confirms; anything else is answered with an alert and the dialog stays open.
@@ -17,13 +9,15 @@ export function TypedConfirmDialog({
   isOpen,
   onClose,
   onConfirm,
-  title = '⚠️ 确认操作',
+  title,
   message,
-  placeholder = '请输入确认文本',
-  confirmText = '确认',
+  placeholder,
+  confirmText,
   requiredText,
 }) {
-  const label = typedConfirmLabel(requiredText);
+  const { t } = useTranslation();
+  // The label above the input: the text to type between straight double quotation marks.
+  const label = requiredText ? t('typedConfirm.label', { text: requiredText }) : t('typedConfirm.labelPlain');
   // A wrong text is answered with an alert and keeps the dialog open.
   const accepts = (typed) => {
     if (!requiredText || typed === requiredText) return true;
@@ -46,9 +40,9 @@ export function TypedConfirmDialog({
       <div role="dialog" aria-modal="true" aria-labelledby={titleId} className="w-full max-w-md rounded-2xl bg-white shadow-2xl animate-fade-in">
         <div className="flex items-center justify-between border-b border-red-100 bg-red-50 px-6 py-4">
           <h2 id={titleId} className="text-lg font-semibold text-red-700">
-            {title}
+            {title ?? t('typedConfirm.title')}
           </h2>
-          <button type="button" onClick={cancel} aria-label={CLOSE} className="rounded-full p-1 text-red-400 hover:bg-red-100">
+          <button type="button" onClick={cancel} aria-label={t('common.close')} className="rounded-full p-1 text-red-400 hover:bg-red-100">
             <XMarkIcon className="h-5 w-5" aria-hidden="true" />
           </button>
         </div>
@@ -64,14 +58,14 @@ export function TypedConfirmDialog({
             value={text}
             onChange={(e) => setText(e.target.value)}
             onKeyDown={onKeyDown}
-            placeholder={placeholder}
+            placeholder={placeholder ?? t('typedConfirm.placeholder')}
             autoComplete="off"
             className="w-full rounded-lg border border-gray-300 px-3 py-2 text-sm focus:border-red-500 focus:outline-none focus:ring-2 focus:ring-red-200"
           />
         </div>
         <div className="flex justify-end gap-3 border-t border-gray-100 px-6 py-4">
           <button type="button" onClick={cancel} className="rounded-lg bg-gray-100 px-4 py-2 text-sm font-medium text-gray-700 hover:bg-gray-200">
-            {CANCEL}
+            {t('common.cancel')}
           </button>
           <button
             type="button"
@@ -79,7 +73,7 @@ export function TypedConfirmDialog({
             disabled={!canConfirm}
             className="rounded-lg bg-red-600 px-4 py-2 text-sm font-medium text-white hover:bg-red-700 disabled:cursor-not-allowed disabled:opacity-50"
           >
-            {confirmText}
+            {confirmText ?? t('common.confirm')}
           </button>
         </div>
       </div>

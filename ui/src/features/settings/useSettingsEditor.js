@@ -37,7 +37,8 @@ export function useSettingsEditor({ settings: given, onSettingsUpdate }) {
     };
   }, [given, adopt]);
 
-  // Works on the settings shown when the control was used.
+  // Works on the settings shown when the control was used. Resolves to {saved} and, for a
+  // refused change, the host's error text as `message`.
   const updateSettingField = async (name, changes) => {
     const next = withSectionChanges(settings, name, changes);
     setSettings(next.settings);
@@ -46,13 +47,16 @@ export function useSettingsEditor({ settings: given, onSettingsUpdate }) {
       if (reply?.success && reply.settings) {
         adopt(reply.settings);
         report.current?.(reply.settings);
-        return;
+        return { saved: true };
       }
       console.error('保存设置失败:', reply?.message);
+      setSettings(stored.current);
+      return { saved: false, message: reply?.message ?? '' };
     } catch (e) {
       console.error('保存设置失败:', e);
+      setSettings(stored.current);
+      return { saved: false, message: typeof e === 'string' ? e : (e?.message ?? '') };
     }
-    setSettings(stored.current);
   };
 
   // Settings that came from elsewhere (a reset) and are already stored by the host.

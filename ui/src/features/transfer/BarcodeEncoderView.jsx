@@ -10,7 +10,7 @@ import {
   loadBarcodeEngine,
 } from '../../lib/cimbar.js';
 import { joinClasses } from '../../utils/joinClasses.js';
-import { DEFAULT_PAYLOAD_NAME, EXPORT_FORMATS, LITERALS } from './sendRules.js';
+import { DEFAULT_PAYLOAD_NAME, EXPORT_FORMATS } from './sendRules.js';
 import { useRecorder } from './useRecorder.js';
 
 const ENCODE_DELAY_MS = 100;
@@ -25,7 +25,7 @@ function RecordControls({ recorder }) {
   if (phase === 'gif' || phase === 'exporting') {
     return (
       <div className="absolute inset-0 flex items-center justify-center bg-black/60 text-sm font-medium text-white">
-        {phase === 'gif' ? `${LITERALS.encodingGif}${gifPercent}%` : LITERALS.exporting}
+        {phase === 'gif' ? t('cimbar.encodingGif', { percent: gifPercent }) : t('cimbar.exporting')}
       </div>
     );
   }
@@ -51,7 +51,7 @@ function RecordControls({ recorder }) {
             complete ? 'bg-green-600 hover:bg-green-700' : 'animate-pulse bg-red-600 hover:bg-red-700',
           )}
         >
-          {complete ? LITERALS.done : format.toUpperCase()}
+          {complete ? t('cimbar.done') : format.toUpperCase()}
         </button>
       </div>
     );
@@ -75,11 +75,11 @@ function RecordControls({ recorder }) {
       <button
         type="button"
         onClick={start}
-        title={still ? LITERALS.snapshotTitle : LITERALS.recordTitle}
+        title={still ? t('cimbar.snapshotTitle') : t('cimbar.recordTitle')}
         className="flex items-center gap-1 rounded-md bg-red-600 px-3 py-1 text-xs font-semibold text-white hover:bg-red-700"
       >
         <VideoCameraIcon className="h-4 w-4" aria-hidden="true" />
-        {still ? LITERALS.snapshot : LITERALS.record}
+        {still ? t('cimbar.snapshot') : t('cimbar.record')}
       </button>
     </div>
   );

@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { ChevronDownIcon, ChevronRightIcon, MagnifyingGlassIcon } from '@heroicons/react/24/outline';
-import { LITERALS, entryKey, entryTitle, matchesSearch } from './sendRules.js';
+import { entryKey, entryTitle, matchesSearch } from './sendRules.js';
 
 // The entry list of the sending side: group labels that fold open, one check box per
 // entry, a search that filters what is listed (never what is chosen) and select-all.
@@ -57,7 +57,7 @@ export function EntryChooser({ grouped, sendableCount, selection, onToggle, onTo
                           <input type="checkbox" checked={selection.has(key)} onChange={() => onToggle(key)} className="h-4 w-4 accent-blue-600" />
                           <span className="min-w-0 flex-1">
                             <span className="block truncate text-sm text-gray-900">{entryTitle(entry)}</span>
-                            <span className="block truncate text-xs text-gray-500">{entry.username || LITERALS.noUsername}</span>
+                            <span className="block truncate text-xs text-gray-500">{entry.username || t('cimbar.noUsername')}</span>
                           </span>
                         </label>
                       </li>

@@ -17,7 +17,7 @@ import {
 import { BarcodeEncoderView } from './BarcodeEncoderView.jsx';
 import { EntryChooser } from './EntryChooser.jsx';
 import { generateSharePassword, usePayload } from './usePayload.js';
-import { LITERALS, PASSWORD_MODES, PASSWORD_MODE_KEY, entryKey, groupEntries, passwordModeFrom, sendableEntries } from './sendRules.js';
+import { PASSWORD_MODES, PASSWORD_MODE_KEY, entryKey, groupEntries, passwordModeFrom, sendableEntries } from './sendRules.js';
 
 const MODE_TEXT_KEYS = { none: 'cimbar.encryptionNone', fixed: 'cimbar.encryptionFixed', auto: 'cimbar.encryptionAuto' };
 const MIN_FPS = 1;
@@ -148,7 +148,7 @@ export function GenerateTab({ passwords, visible, active }) {
                   value={sharePassword}
                   onChange={setSharePassword}
                   readOnly={mode === 'auto'}
-                  placeholder={LITERALS.passwordPlaceholder}
+                  placeholder={t('cimbar.passwordPlaceholder')}
                   toggleLabel={t('actions.show')}
                   className="rounded-lg py-2 pl-3 text-sm"
                 />
@@ -202,7 +202,7 @@ export function GenerateTab({ passwords, visible, active }) {
               className="absolute right-2 top-2 flex items-center gap-1 rounded-md bg-white/90 px-2 py-1 text-xs font-medium text-gray-800 hover:bg-white"
             >
               <ArrowsPointingOutIcon className="h-4 w-4" aria-hidden="true" />
-              {LITERALS.zoom}
+              {t('cimbar.zoom')}
             </button>
           )}
         </div>
@@ -215,7 +215,7 @@ export function GenerateTab({ passwords, visible, active }) {
       </section>
 
       {zoomOpen && payload && visible && (
-        <div role="dialog" aria-modal="true" aria-label={LITERALS.zoom} className="fixed inset-0 z-[200] flex items-center justify-center bg-black p-4">
+        <div role="dialog" aria-modal="true" aria-label={t('cimbar.zoom')} className="fixed inset-0 z-[200] flex items-center justify-center bg-black p-4">
           <BarcodeEncoderView
             key={`zoom-${generation}`}
             data={payload.bytes}

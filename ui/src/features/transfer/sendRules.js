@@ -8,20 +8,6 @@ export const PASSWORD_MODES = ['none', 'fixed', 'auto'];
 export const DEFAULT_PASSWORD_MODE = 'auto';
 export const DEFAULT_PAYLOAD_NAME = 'vault.korvane';
 
-// The program's own fixed texts of this page, shown in every language.
-export const LITERALS = {
-  noUsername: 'No Username',
-  passwordPlaceholder: '密钥...',
-  zoom: 'Zoom',
-  record: '录制',
-  recordTitle: '开始录制',
-  snapshot: '截图',
-  snapshotTitle: '导出 WebP 截图',
-  done: '完成',
-  exporting: '导出中...',
-  encodingGif: '编码 GIF ',
-};
-
 // In menu order; the first is the default.
 export const EXPORT_FORMATS = [
   { id: 'mp4', label: 'MP4', kind: 'video' },

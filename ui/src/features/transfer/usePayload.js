@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { hostMessage } from '../../i18n/hostMessages.js';
 import { BUILD_DELAY_MS, GENERATED_PASSWORD_LENGTH, payloadFile } from './sendRules.js';
 
 // A fresh share password from the host's generator.
@@ -62,7 +63,7 @@ export function usePayload({ active, sendableCount, selection, mode, sharePasswo
       });
       if (build !== builds.current) return;
       if (!reply || reply.success !== true) {
-        say(reply?.message ? `${t('cimbar.generateFailed')}: ${reply.message}` : t('cimbar.generateFailed'));
+        say(reply?.message ? `${t('cimbar.generateFailed')}: ${hostMessage(t, reply.message)}` : t('cimbar.generateFailed'));
         setPayload(null);
         return;
       }

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { ArchiveBoxIcon, TrashIcon } from '@heroicons/react/24/outline';
 import { MessageDialog } from '../../components/MessageDialog.jsx';
 import { RESET_CONFIRMATION } from '../../api/createApi.js';
+import { hostMessage } from '../../i18n/hostMessages.js';
 import { PasswordField } from './PasswordField.jsx';
 import { ErrorBox, SubmitButton, UnlockCard } from './UnlockCard.jsx';
 import { usePasswordSubmit } from './usePasswordSubmit.js';
@@ -61,7 +62,7 @@ export function LoginScreen({ onSuccess }) {
     setBusy(true);
     const answer = await call();
     if (!answer?.success) {
-      setError(answer?.message ?? '');
+      setError(hostMessage(t, answer?.message));
       setBusy(false);
       closeDialog();
     }
@@ -82,14 +83,14 @@ export function LoginScreen({ onSuccess }) {
     openDialog(
       {
         title: t('common.delete'),
-        message: `确定要永久删除密码本 [${spaceLabel(name)}] 吗？`,
-        detail: '此操作不可撤销，其中的所有密码数据将永久丢失。',
+        message: t('login.deleteVaultMessage', { name: spaceLabel(name) }),
+        detail: t('login.deleteVaultDetail'),
         type: 'error',
         buttons: [t('common.delete'), t('common.cancel')],
       },
       async () => {
         const answer = await window.api.deleteSpace(name);
-        if (!answer?.success) setError(answer?.message ?? '');
+        if (!answer?.success) setError(hostMessage(t, answer?.message));
         const names = await window.api.listSpaces();
         setSpaces(Array.isArray(names) ? names : []);
         closeDialog();

@@ -1,6 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import { Camera, CircleCheck, FileVideo, Monitor, ScanLine, Square, TriangleAlert } from 'lucide-react';
 import { PasswordInput } from '../../../components/PasswordInput.jsx';
+import { hostMessage } from '../../../i18n/hostMessages.js';
 import { joinClasses } from '../../../utils/joinClasses.js';
 import { DECODER_MODES, FALLBACK_FILENAME } from './decoderRules.js';
 import { useBarcodeDecoder } from './useBarcodeDecoder.js';
@@ -74,7 +75,7 @@ export function BarcodeDecoderView({ onDecoded, startWorker }) {
               />
               {unpack.result && !unpack.result.success && (
                 <p role="alert" className="mt-2 text-sm text-red-400">
-                  {unpack.result.message || t('errors.importFailed')}
+                  {hostMessage(t, unpack.result.message) || t('errors.importFailed')}
                 </p>
               )}
             </div>
@@ -97,7 +98,7 @@ export function BarcodeDecoderView({ onDecoded, startWorker }) {
         {succeeded && (
           <div className={PANEL}>
             <CircleCheck className="h-12 w-12 text-green-400" aria-hidden="true" />
-            <h3 className="text-lg font-semibold">{t('common.importSuccess')}</h3>
+            <h3 className="text-lg font-semibold">{t('cimbar.decryptSuccess')}</h3>
             <p className="text-sm text-gray-300">{t('cimbar.importSuccessDesc', '解密成功，正在打开预览页面')}</p>
             <button type="button" onClick={reset} className={joinClasses(BUTTON, 'bg-gray-700 text-white hover:bg-gray-600')}>
               {t('cimbar.reset')}

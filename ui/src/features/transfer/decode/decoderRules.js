@@ -29,6 +29,12 @@ export function isStuck(best, lastRiseAt, now) {
   return best > 0 && best < 100 && now - lastRiseAt > STUCK_AFTER_MS;
 }
 
+// A media file that has shown no progress for as long as the stuck check waits holds no
+// barcode the decoder can read (a looping image would otherwise play for ever).
+export function holdsNoBarcode(best, startedAt, now) {
+  return best === 0 && now - startedAt > STUCK_AFTER_MS;
+}
+
 function decodedJson(bytes) {
   try {
     return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes));

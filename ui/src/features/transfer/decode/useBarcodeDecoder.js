@@ -1,11 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { FALLBACK_FILENAME, frameMode, isStuck, raisedProgress, safeBaseName, sharePayloadOf } from './decoderRules.js';
+import { useTranslation } from 'react-i18next';
+import { FALLBACK_FILENAME, frameMode, holdsNoBarcode, isStuck, raisedProgress, safeBaseName, sharePayloadOf } from './decoderRules.js';
 import { WORKER_NO_ANSWER, startDecoderWorker } from './decoderWorker.js';
 import { loadBarcodeEngine } from '../../../lib/cimbar.js';
 
 export const FRAME_SIZE = 512;
 const STUCK_CHECK_MS = 3000;
-export const MEDIA_FILTERS = [{ name: 'Media Files', extensions: ['webm', 'mp4', 'mkv', 'mov', 'gif'] }];
+const MEDIA_EXTENSIONS = ['webm', 'mp4', 'mkv', 'mov', 'gif'];
 const CAMERA_CONSTRAINTS = {
   audio: false,
   video: { facingMode: 'environment', width: { min: 720, ideal: 1280 }, height: { min: 720, ideal: 720 } },
@@ -29,6 +30,7 @@ function liveStream(stream) {
 // with a new worker (the worker holds the reassembly state). The page's barcode engine is
 // asked for on mount so its script is in the page; whether it loads does not matter here.
 export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker, loadEngine = loadBarcodeEngine }) {
+  const { t } = useTranslation();
   const [scanning, setScanning] = useState(false);
   const [received, setReceived] = useState(false);
   const [failed, setFailed] = useState(false);
@@ -281,7 +283,7 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
   };
 
   const startFile = async () => {
-    const picked = await window.api.selectFile(MEDIA_FILTERS);
+    const picked = await window.api.selectFile([{ name: t('cimbar.mediaFiles'), extensions: MEDIA_EXTENSIONS }]);
     if (!picked?.success || !picked.filePath || !mounted.current) return;
     if (workerMissing()) return;
     releaseSource();
@@ -312,12 +314,18 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
       }
     } catch (e) {
       console.error('Media file failed:', e);
-      if (session.current === mine) {
-        stopDecoding();
-        setStatusText(NO_STATUS);
-      }
+      if (session.current === mine) fail('cimbar.mediaUnreadable');
       return;
     }
+    // The clock starts once the file plays: a file that shows nothing readable ends with the
+    // failure panel instead of reading for ever.
+    lastRiseAt.current = Date.now();
+    clearStuckCheck();
+    stuckTimer.current = setInterval(() => {
+      const now = Date.now();
+      if (holdsNoBarcode(maxProgress.current, lastRiseAt.current, now)) fail('cimbar.noBarcodeInFile');
+      else if (isStuck(maxProgress.current, lastRiseAt.current, now)) fail('cimbar.timeoutStuck');
+    }, STUCK_CHECK_MS);
     grab(mine);
   };
 

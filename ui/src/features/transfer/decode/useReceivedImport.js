@@ -1,8 +1,8 @@
 import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { failureText, hostMessage } from '../../../i18n/hostMessages.js';
 import { FALLBACK_FILENAME, previewOfAnalysis } from './decoderRules.js';
 
-const errorText = (e) => (typeof e === 'string' ? e : (e?.message ?? String(e)));
 const CLOSED = { isOpen: false, importData: [], conflicts: [] };
 
 function download(blob, filename) {
@@ -53,17 +53,21 @@ export function useReceivedImport({ onRefresh }) {
       });
       if (reply?.success) {
         setPreview(CLOSED);
-        setStatus({ text: t('common.importSuccess'), style: 'success' });
+        setStatus({ text: `${t('common.importSuccess')} ${hostMessage(t, reply.message, { count: reply.importedCount })}`, style: 'success' });
         onRefresh?.();
       } else {
-        alert(reply?.message ?? t('errors.importFailed'));
+        alert(hostMessage(t, reply?.message) || t('errors.importFailed'));
       }
     } catch (e) {
-      alert(errorText(e));
+      alert(failureText(t, e));
     }
   };
 
-  const closePreview = () => setPreview(CLOSED);
+  // A preview closed without confirming writes nothing, and says so.
+  const closePreview = () => {
+    setPreview(CLOSED);
+    setStatus({ text: t('cimbar.importCancelled'), style: 'info' });
+  };
 
   return { status, preview, handleDecoded, confirmPreview, closePreview };
 }

@@ -10,22 +10,23 @@ function decodedText(binary) {
 }
 
 // What the data viewer shows for an entry's data: Base64 decoded or JSON indented by two
-// spaces.
+// spaces. A failure names the catalogue sentence to show and the browser's own message as
+// its detail.
 export function viewData(data, type) {
   const text = data ?? '';
   if (type === 'base64') {
     try {
-      return { result: decodedText(atob(text)), error: '' };
+      return { result: decodedText(atob(text)), error: null };
     } catch (e) {
-      return { result: '', error: `Base64解码失败: ${e?.message ?? e}` };
+      return { result: '', error: { key: 'viewer.base64Failed', detail: String(e?.message ?? e) } };
     }
   }
   if (type === 'json') {
     try {
-      return { result: JSON.stringify(JSON.parse(text), null, 2), error: '' };
+      return { result: JSON.stringify(JSON.parse(text), null, 2), error: null };
     } catch (e) {
-      return { result: '', error: `JSON格式化失败: ${e?.message ?? e}` };
+      return { result: '', error: { key: 'viewer.jsonFailed', detail: String(e?.message ?? e) } };
     }
   }
-  return { result: '', error: '' };
+  return { result: '', error: null };
 }

@@ -4,7 +4,7 @@ import { CopyButton } from '../../../components/CopyButton.jsx';
 import { RevealButton } from '../../../components/RevealButton.jsx';
 import { joinClasses } from '../../../utils/joinClasses.js';
 import { countdownBar } from './codeClock.js';
-import { DEFAULT_ACCOUNT, DEFAULT_ISSUER, MASKED, PANEL_TEXTS } from './panelTexts.js';
+import { DEFAULT_ACCOUNT, DEFAULT_ISSUER, LOADING_CODE, MASKED } from './panelTexts.js';
 import { useOneTimeCodes } from './useOneTimeCodes.js';
 
 const COPIED_MS = 2000;
@@ -34,34 +34,34 @@ function Codes({ secret, issuer, accountName }) {
   return (
     <div className="space-y-3">
       <div>
-        <div className="mb-1 text-xs font-medium text-gray-500">{PANEL_TEXTS.secretLabel}</div>
+        <div className="mb-1 text-xs font-medium text-gray-500">{t('totp.secretLabel')}</div>
         <div className="flex items-center gap-2">
           <div
-            aria-label={PANEL_TEXTS.secretLabel}
+            aria-label={t('totp.secretLabel')}
             className={joinClasses('min-w-0 flex-1 truncate rounded-md bg-gray-50 px-2 py-1 font-mono text-sm', !revealed && 'select-none')}
           >
             {revealed ? secret : MASKED}
           </div>
           <RevealButton revealed={revealed} onToggle={() => setRevealed((v) => !v)} label={t('actions.show')} />
-          <CopyButton text={secret} label={PANEL_TEXTS.copySecret} />
+          <CopyButton text={secret} label={t('totp.copySecret')} />
         </div>
       </div>
 
       <div>
-        <div className="mb-1 text-xs font-medium text-gray-500">{PANEL_TEXTS.codeLabel}</div>
+        <div className="mb-1 text-xs font-medium text-gray-500">{t('totp.codeLabel')}</div>
         <div className="flex items-center justify-between gap-2 rounded-lg bg-gray-50 px-3 py-2">
           <div className="min-w-0">
             <button
               type="button"
               onClick={copyCode}
-              title={PANEL_TEXTS.clickToCopy}
-              aria-label={PANEL_TEXTS.codeLabel}
+              title={t('totp.clickToCopy')}
+              aria-label={t('totp.codeLabel')}
               className={joinClasses(
                 'font-mono text-2xl font-bold tracking-widest transition-transform',
                 justCopied ? 'scale-105 text-green-600' : 'text-gray-900',
               )}
             >
-              {loading ? PANEL_TEXTS.loading : code}
+              {loading ? LOADING_CODE : code}
             </button>
             {nextCode && (
               <div className="font-mono text-xs text-gray-400" data-next-code>
@@ -69,7 +69,7 @@ function Codes({ secret, issuer, accountName }) {
               </div>
             )}
           </div>
-          <CopyButton text={code} label={PANEL_TEXTS.copyCode} />
+          <CopyButton text={code} label={t('totp.copyCode')} />
         </div>
       </div>
 
@@ -88,8 +88,8 @@ function Codes({ secret, issuer, accountName }) {
       </div>
 
       <div className="text-center text-xs text-gray-400">
-        <div>{PANEL_TEXTS.refreshNote}</div>
-        <div>{isDefaultAccount ? PANEL_TEXTS.syncNote : PANEL_TEXTS.forAccount(issuer, accountName)}</div>
+        <div>{t('totp.refreshNote')}</div>
+        <div>{isDefaultAccount ? t('totp.syncNote') : t('totp.forAccount', { issuer, account: accountName })}</div>
       </div>
     </div>
   );
@@ -98,6 +98,7 @@ function Codes({ secret, issuer, accountName }) {
 // A one-time-code secret (masked), its current and next codes and the countdown to the next
 // step. The codes come from the host; with no secret the panel only says so.
 export function OneTimeCodePanel({ secret, issuer = DEFAULT_ISSUER, accountName = DEFAULT_ACCOUNT }) {
-  if (!secret) return <p className="py-2 text-center text-sm text-gray-400">{PANEL_TEXTS.noSecret}</p>;
+  const { t } = useTranslation();
+  if (!secret) return <p className="py-2 text-center text-sm text-gray-400">{t('totp.noSecret')}</p>;
   return <Codes secret={secret} issuer={issuer} accountName={accountName} />;
 }
