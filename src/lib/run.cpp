@@ -14,6 +14,7 @@
 namespace korvane {
 
 void run() {
+    limit_malloc_arenas();
     fw::Builder builder;
     builder.plugin(fw::Plugin::kOs)
         .plugin(fw::Plugin::kFs)

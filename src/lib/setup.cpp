@@ -1,5 +1,7 @@
 #include "lib/setup.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "korvane/fw/data_protection.h"
@@ -10,8 +12,11 @@
 
 namespace korvane {
 
+void limit_malloc_arenas() { mallopt(M_ARENA_MAX, 1); }
+
 std::shared_ptr<fw::AppContext> make_app_context(std::shared_ptr<const fw::PathResolver> paths,
                                                  std::function<std::string()> locale) {
+    limit_malloc_arenas();
     auto context = std::make_shared<fw::AppContext>();
     context->data_protection = std::make_shared<fw::KeyFileDataProtection>(paths);
     context->paths = std::move(paths);

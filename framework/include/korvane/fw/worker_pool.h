@@ -57,7 +57,9 @@ Reply run_guarded(F&& body) noexcept {
 }
 
 // A fixed number of threads named "korvane-worker" taking tasks from one FIFO queue. Each
-// task runs inside a catch-all, so a throwing task never stops a worker. Thread-safe.
+// task runs inside a catch-all, so a throwing task never stops a worker. The worker whose task
+// leaves the pool idle hands memory freed by the tasks back to the system (malloc_trim) once
+// the process holds 16 MiB more than after the last hand-back. Thread-safe.
 class WorkerPool {
   public:
     // max(2, hardware threads).
@@ -91,8 +93,9 @@ class WorkerPool {
     struct Queue {
         std::mutex mutex;
         std::condition_variable wake;
-        std::deque<Task> tasks;  // guarded by mutex
-        bool stopping = false;   // guarded by mutex
+        std::deque<Task> tasks;   // guarded by mutex
+        bool stopping = false;    // guarded by mutex
+        std::size_t running = 0;  // tasks being run; guarded by mutex
     };
     static void work(std::shared_ptr<Queue> queue);
 
