@@ -25,6 +25,8 @@ const implicitRole = (el) => {
   if (tag === 'dialog') return 'dialog';
   if (tag === 'img') return el.getAttribute('alt') === '' ? 'presentation' : 'img';
   if (tag === 'nav') return 'navigation';
+  if (tag === 'article') return 'article';
+  if (tag === 'fieldset') return 'group';
   if (tag === 'ul' || tag === 'ol') return 'list';
   if (tag === 'li') return 'listitem';
   if (tag === 'table') return 'table';
@@ -98,6 +100,7 @@ const step = (scope, s) => {
     return all(scope).filter((el) => ['input', 'textarea', 'select'].includes(el.localName) || el.hasAttribute('aria-label') || el.hasAttribute('aria-labelledby'))
       .filter((el) => !hiddenTree(el) && visible(el) && labelsOf(el).some((l) => matches(l, s.text)));
   }
+  if (s.kind === 'title') return all(scope).filter((el) => visible(el) && el.hasAttribute('title') && matches(norm(el.getAttribute('title')), s.text));
   if (s.kind === 'placeholder') return all(scope).filter((el) => visible(el) && matches(norm(el.getAttribute('placeholder')), s.text) && el.hasAttribute('placeholder'));
   if (s.kind === 'text') {
     const hits = [...(scope.nodeType === 1 ? [scope] : []), ...all(scope)].filter((el) => visible(el) && !['script', 'style'].includes(el.localName) && matches(norm(el.textContent), s.text));
@@ -145,6 +148,9 @@ export class Locator {
   getByPlaceholder(text, { exact } = {}) {
     return this.with({ kind: 'placeholder', text: textSpec(text, exact) });
   }
+  getByTitle(text, { exact } = {}) {
+    return this.with({ kind: 'title', text: textSpec(text, exact) });
+  }
   locator(selector) {
     return this.with({ kind: 'css', selector });
   }
@@ -186,6 +192,20 @@ export class Locator {
     }
   }
 
+  // Runs `fn(ref)` on the element, finding it again when the page replaced it meanwhile.
+  async act(fn, timeout = DEFAULT_TIMEOUT) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const ref = await this.element(Math.max(0, end - Date.now()));
+      try {
+        return await fn(ref);
+      } catch (e) {
+        if (!(e instanceof WebDriverError && e.error === 'stale element reference') || Date.now() > end) throw e;
+        await sleep(50);
+      }
+    }
+  }
+
   async waitFor({ state = 'visible', timeout = DEFAULT_TIMEOUT } = {}) {
     if (state === 'visible' || state === 'attached') {
       await this.element(timeout);
@@ -224,26 +244,20 @@ export class Locator {
   }
 
   async hover() {
-    await this.page.session.hover(await this.element());
+    await this.act((ref) => this.page.session.hover(ref));
   }
 
   // Replaces the value as a person would: select it all, then type the new text.
   async fill(text) {
-    const ref = await this.element();
-    await this.page.session.execute(
-      `const [el] = arguments; el.focus(); if (el.select) el.select(); else document.execCommand('selectAll');`,
-      [ref],
-    );
-    if (text === '') {
-      await this.page.session.sendKeys(ref, '\uE003');
-    } else {
-      await this.page.session.sendKeys(ref, text);
-    }
+    await this.act(async (ref) => {
+      await this.page.session.execute(`const [el] = arguments; el.focus(); if (el.select) el.select(); else document.execCommand('selectAll');`, [ref]);
+      await this.page.session.sendKeys(ref, text === '' ? '\uE003' : text);
+    });
   }
 
   async press(key) {
     const keys = { Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Backspace: '\uE003' };
-    await this.page.session.sendKeys(await this.element(), keys[key] ?? key);
+    await this.act((ref) => this.page.session.sendKeys(ref, keys[key] ?? key));
   }
 
   // Picks the option with `value` of a <select>, as a person's choice would (React reads
@@ -272,6 +286,10 @@ export class Locator {
     return this.evaluate((el) => el.textContent);
   }
 
+  async allInnerTexts() {
+    return this.page.session.execute(`return arguments[0].map((el) => el.innerText);`, [await this.all_()]);
+  }
+
   async innerText() {
     return this.evaluate((el) => el.innerText);
   }
@@ -285,7 +303,7 @@ export class Locator {
   }
 
   async evaluate(fn, arg) {
-    return this.page.session.execute(`const [el, arg] = arguments; return (${fn.toString()})(el, arg);`, [await this.element(), arg ?? null]);
+    return this.act((ref) => this.page.session.execute(`const [el, arg] = arguments; return (${fn.toString()})(el, arg);`, [ref, arg ?? null]));
   }
 
   async elementHandle() {
@@ -310,6 +328,9 @@ export class Page {
   }
   getByPlaceholder(...a) {
     return this.root.getByPlaceholder(...a);
+  }
+  getByTitle(...a) {
+    return this.root.getByTitle(...a);
   }
   locator(selector) {
     return this.root.locator(selector);

@@ -1,0 +1,95 @@
+// Entries in the real window: each kind added through the form, edited, deleted after the
+// native question, found by search and by group, and the group manager.
+import { before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { windowForFile } from './harness/index.mjs';
+import { logInThroughPage } from '../browser/harness/screens.mjs';
+import { choose, openAddForm, save } from '../browser/harness/entryForms.mjs';
+import { eventually } from '../browser/harness/transfer.mjs';
+
+const PASSWORD = 'webkit entries';
+const SECRET = 'JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP';
+const world = await windowForFile();
+const { page, bridge } = world;
+const stored = () => bridge.invoke('load_passwords', { masterPassword: PASSWORD });
+const storedBy = async (website) => (await stored()).find((e) => e.website === website);
+const card = (name) => page.getByRole('article', { name });
+const cardCount = (n) => page.waitForFunction((count) => document.querySelectorAll('article').length === count, n);
+
+before(async () => {
+  await bridge.invoke('setup_master_password', { password: PASSWORD });
+  await bridge.invoke('update_setting', { key: 'ui', value: { ...(await bridge.invoke('get_settings')).settings.ui, hideSensitiveButtons: false } });
+  await world.reload();
+  await logInThroughPage(page, PASSWORD);
+});
+
+test('an entry of each kind is added through the form and stored as entered', async () => {
+  const kinds = [
+    ['Password', 'password', 'github.com', 'Password', 'password', 'Correct-Horse-9!'],
+    ['MFA Key', 'mfa', 'Google', 'MFA Secret', 'secret', SECRET],
+    ['Base64 Data', 'base64', 'cert.pem', 'Base64 Data', 'base64Data', 'SGVsbG8sIEtvcnZhbmUh'],
+    ['String', 'string', 'API key', 'String Data', 'stringData', 'sk-live-1234'],
+    ['JSON', 'json', 'service.json', 'JSON Data', 'jsonData', '{"endpoint": "https://api.example.com", "retries": 3}'],
+  ];
+  for (const [kindLabel, kind, website, fieldLabel, key, value] of kinds) {
+    const form = await openAddForm(page);
+    await choose(form, 'Data Type', kindLabel);
+    await form.getByLabel('Website/Name').fill(website);
+    if (kind !== 'mfa') await form.getByLabel('Username/Identifier').fill(`${kind} user`);
+    await form.getByLabel(fieldLabel, { exact: true }).fill(value);
+    await save(form, 'Save Record');
+    const entry = await eventually(() => storedBy(website), { what: `the ${kind} entry` });
+    assert.deepEqual([entry.dataType, entry[key]], [kind, value], kind);
+  }
+  await cardCount(kinds.length);
+  assert.deepEqual(await world.problems(), []);
+});
+
+test('an entry is edited through its card and deleted only after the question says yes', async () => {
+  await card('github.com').getByRole('button', { name: 'Edit' }).click();
+  const form = page.getByRole('dialog', { name: 'Edit Record' });
+  await form.getByLabel('Username/Identifier').fill('octo');
+  await save(form, 'Save Changes');
+  await eventually(async () => (await storedBy('github.com')).username === 'octo', { what: 'the edited username' });
+
+  const asked = (await bridge.dialogs()).length;
+  await bridge.answerDialog('message', false);
+  await card('API key').getByTitle('Delete').click();
+  const question = await eventually(async () => (await bridge.dialogs())[asked], { what: 'the delete question' });
+  assert.match(question.args.message, /API key/);
+  await card('API key').waitFor();
+  assert.ok(await storedBy('API key'));
+
+  await bridge.answerDialog('message', true);
+  await card('API key').getByTitle('Delete').click();
+  await card('API key').waitFor({ state: 'detached' });
+  assert.equal(await storedBy('API key'), undefined);
+});
+
+test('search narrows the list; a group made in the manager filters it', async () => {
+  const search = page.getByPlaceholder('Search website, username or description...');
+  for (const [text, count] of [['octo', 1], ['mfa', 1], ['json', 1], ['nothing like it', 0], ['', 4]]) {
+    await search.fill(text);
+    await cardCount(count);
+  }
+
+  await page.getByRole('button', { name: 'Manage Groups' }).click();
+  const manager = page.getByRole('dialog', { name: 'Manage Groups' });
+  await manager.getByPlaceholder("Group name, e.g., 'Work', 'Personal'").fill('Work');
+  await manager.getByRole('button', { name: 'Create Group' }).click();
+  await manager.getByRole('listitem').filter({ hasText: 'Work' }).waitFor();
+  const [work] = await bridge.invoke('get_groups');
+  assert.equal(work.name, 'Work');
+  await page.keyboard.press('Escape');
+  await manager.waitFor({ state: 'detached' });
+
+  const ids = (await stored()).filter((e) => ['github.com', 'Google'].includes(e.website)).map((e) => e.id);
+  await bridge.invoke('move_passwords_to_group', { passwordIds: ids, groupId: work.id, masterPassword: PASSWORD });
+  await world.reload();
+  await logInThroughPage(page, PASSWORD);
+  await page.getByRole('button', { name: 'All Groups (4)' }).click();
+  await page.getByRole('checkbox', { name: /^Work/ }).check();
+  await page.getByRole('button', { name: 'Work (2)' }).waitFor();
+  await cardCount(2);
+  assert.deepEqual(await world.problems(), []);
+});
