@@ -167,8 +167,17 @@ export class Locator {
     return this.with({ kind: 'nth', n });
   }
 
-  all_() {
-    return this.page.session.execute(FINDER, [this.steps]);
+  // The matching elements now. An element the page removes while WebDriver hands it back
+  // makes the call fail as stale: look again.
+  async all_() {
+    for (let i = 0; ; i++) {
+      try {
+        return await this.page.session.execute(FINDER, [this.steps]);
+      } catch (e) {
+        if (!(e instanceof WebDriverError && e.error === 'stale element reference') || i > 50) throw e;
+        await sleep(20);
+      }
+    }
   }
 
   async count() {
