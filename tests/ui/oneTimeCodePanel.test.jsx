@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { createI18n } from '../../ui/src/i18n/index.js';
 import { countdownBar, stepAt } from '../../ui/src/features/vault/totp/codeClock.js';
@@ -13,6 +13,7 @@ beforeAll(() => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+  vi.unstubAllGlobals();
   delete window.api;
 });
 
@@ -64,7 +65,7 @@ describe('OneTimeCodePanel', () => {
     expect(pending).toEqual([]);
   });
 
-  test('asks both codes with the secret as typed, and again when the step changes', async () => {
+  test('asks both codes with the secret as typed; at the next step the next code moves up and only the new next is asked', async () => {
     vi.useFakeTimers({ now: 1_111_111_108_000 });
     const pending = heldApi();
     show(<OneTimeCodePanel secret=" gezdgnbvgy3tqojq " issuer="Example" accountName="alice" />);
@@ -83,10 +84,15 @@ describe('OneTimeCodePanel', () => {
     expect(pending).toHaveLength(2);
     expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('1');
     await act(async () => vi.advanceTimersByTime(1000));
-    expect(pending).toHaveLength(4);
+    expect(pending.map((p) => p.kind)).toEqual(['current', 'next', 'next']);
     expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('30');
-    await answer(pending[2], '050471');
     expect(shownCode()).toBe('050471');
+    await answer(pending[2], '266241');
+    expect(screen.getByText('266241 (30s)')).toBeTruthy();
+
+    // When the next code has not come by the following step, both are asked again.
+    await act(async () => vi.advanceTimersByTime(60_000));
+    expect(pending.slice(3).map((p) => p.kind)).toEqual(['next', 'current', 'next']);
   });
 
   test('an answer of an earlier step that arrives late does not replace the newer code', async () => {
@@ -140,5 +146,96 @@ describe('OneTimeCodePanel', () => {
     expect(screen.getByLabelText('MFA secret').textContent).toBe('•'.repeat(16));
     await act(async () => screen.getByRole('button', { name: 'Show' }).click());
     expect(screen.getByLabelText('MFA secret').textContent).toBe('JBSWY3DPEHPK3PXP');
+  });
+});
+
+// The browser's view of what is on screen, under the test's control.
+function fakeScreen() {
+  const observed = new Set();
+  let notify = null;
+  class FakeObserver {
+    constructor(callback) {
+      notify = (records) => callback(records, this);
+    }
+    observe(element) {
+      observed.add(element);
+    }
+    unobserve(element) {
+      observed.delete(element);
+    }
+    disconnect() {
+      observed.clear();
+    }
+  }
+  vi.stubGlobal('IntersectionObserver', FakeObserver);
+  return {
+    observed,
+    show: (element, isIntersecting) => act(async () => notify([{ target: element, isIntersecting }])),
+  };
+}
+
+const panelOf = (name) => screen.getByTestId(name).firstElementChild;
+
+describe('many panels', () => {
+  test('share one timer, which ends with the last panel', async () => {
+    vi.useFakeTimers({ now: 1_000_500 });
+    heldApi();
+    const { unmount } = show(
+      <>
+        {['A', 'B', 'C'].map((secret) => <OneTimeCodePanel key={secret} secret={`${secret}AAAAAAA`} />)}
+      </>,
+    );
+    expect(vi.getTimerCount()).toBe(1);
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(vi.getTimerCount()).toBe(1);
+    expect(screen.getAllByText('18s')).toHaveLength(3);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  test('ask the host only while on screen, and only for a step they hold no codes for', async () => {
+    vi.useFakeTimers({ now: 60_000 });
+    const pending = heldApi();
+    const view = fakeScreen();
+    show(
+      <>
+        <div data-testid="first"><OneTimeCodePanel secret="FIRSTAAA" /></div>
+        <div data-testid="second"><OneTimeCodePanel secret="SECONDAA" /></div>
+      </>,
+    );
+    const [first, second] = [panelOf('first'), panelOf('second')];
+    expect(view.observed).toEqual(new Set([first, second]));
+    await flush();
+    expect(pending).toEqual([]);
+    expect(vi.getTimerCount()).toBe(0);
+
+    await view.show(first, true);
+    expect(pending.map((p) => [p.kind, p.secret])).toEqual([['current', 'FIRSTAAA'], ['next', 'FIRSTAAA']]);
+    await answer(pending[0], '111111');
+    await answer(pending[1], '222222');
+
+    // Off screen the panel neither ticks nor asks, through two steps.
+    await view.show(first, false);
+    expect(vi.getTimerCount()).toBe(0);
+    await act(async () => vi.advanceTimersByTime(65_000));
+    expect(pending).toHaveLength(2);
+
+    // Back on screen in a later step it asks both; scrolled off and on within the step, nothing.
+    await view.show(first, true);
+    expect(pending.slice(2).map((p) => p.kind)).toEqual(['current', 'next']);
+    await view.show(first, false);
+    await view.show(first, true);
+    expect(pending).toHaveLength(4);
+    expect(screen.getAllByText('25s')).toHaveLength(1);
+
+    // Coming on screen right after the step the panel holds: the held next code is shown.
+    await answer(pending[2], '333333');
+    await answer(pending[3], '444444');
+    await view.show(first, false);
+    await act(async () => vi.advanceTimersByTime(25_000));
+    await view.show(first, true);
+    expect(pending.slice(4).map((p) => p.kind)).toEqual(['next']);
+    expect(within(first).getByRole('button', { name: '当前验证码' }).textContent).toBe('444444');
+    expect(pending.every((p) => p.secret === 'FIRSTAAA')).toBe(true);
   });
 });

@@ -11,7 +11,8 @@ const COPIED_MS = 2000;
 
 function Codes({ secret, issuer, accountName }) {
   const { t } = useTranslation();
-  const { code, nextCode, secondsLeft, loading } = useOneTimeCodes(secret);
+  const panelRef = useRef(null);
+  const { code, nextCode, secondsLeft, loading } = useOneTimeCodes(secret, panelRef);
   const [revealed, setRevealed] = useState(false);
   const [justCopied, setJustCopied] = useState(false);
   const copiedTimer = useRef(null);
@@ -32,7 +33,7 @@ function Codes({ secret, issuer, accountName }) {
   const isDefaultAccount = issuer === DEFAULT_ISSUER && accountName === DEFAULT_ACCOUNT;
 
   return (
-    <div className="space-y-3">
+    <div ref={panelRef} className="space-y-3">
       <div>
         <div className="mb-1 text-xs font-medium text-gray-500">{t('totp.secretLabel')}</div>
         <div className="flex items-center gap-2">

@@ -18,3 +18,33 @@ export function countdownBar(secondsLeft) {
   if (secondsLeft > 10) return { width, from: '#f59e0b', to: '#f97316' };
   return { width, from: '#ef4444', to: '#ec4899' };
 }
+
+// One clock for every panel on the page: a single timer, woken at each whole second while
+// anyone listens, hands the time to every listener in one task (so React draws once).
+const listeners = new Set();
+let timer = null;
+
+function arm() {
+  timer = setTimeout(tick, 1000 - (Date.now() % 1000));
+}
+
+function tick() {
+  timer = null;
+  const now = Date.now();
+  for (const listener of [...listeners]) listener(now);
+  if (listeners.size > 0 && timer === null) arm();
+}
+
+// Calls `listener` with the time in milliseconds at every whole second until the returned
+// function is called.
+export function onEverySecond(listener) {
+  listeners.add(listener);
+  if (timer === null) arm();
+  return () => {
+    listeners.delete(listener);
+    if (listeners.size === 0 && timer !== null) {
+      clearTimeout(timer);
+      timer = null;
+    }
+  };
+}

@@ -1,65 +1,75 @@
 import { useEffect, useRef, useState } from 'react';
-import { stepAt } from './codeClock.js';
-
-const POLL_MS = 100;
+import { onEverySecond, stepAt } from './codeClock.js';
+import { useOnScreen } from './onScreen.js';
 
 async function requestCode(method, failurePrefix, secret) {
   const generate = window.api?.[method];
-  if (typeof generate !== 'function') return 'API_ERROR';
+  if (typeof generate !== 'function') return { value: 'API_ERROR', ok: false };
   try {
     const answer = await generate(secret);
-    return answer?.success ? answer.totp : 'ERROR';
+    return answer?.success ? { value: answer.totp, ok: true } : { value: 'ERROR', ok: false };
   } catch (e) {
     console.error(failurePrefix, e);
-    return 'ERROR';
+    return { value: 'ERROR', ok: false };
   }
 }
 
-// The current and next one-time codes of `secret`, asked of the host whenever the page
-// clock enters a new 30-second step, and the seconds left in the step. The secret is sent
-// exactly as given. Only the newest request of each code is shown, so a slow answer of an
-// earlier step or an earlier secret never replaces a later one.
-export function useOneTimeCodes(secret) {
+// The current and next one-time codes of `secret` and the seconds left in the 30-second
+// step, for the panel whose element `panelRef` holds. The codes are asked of the host only
+// while the panel is on screen, and only when the page clock is in a step the panel holds
+// no codes for: on entering the step right after the held one, the held next code becomes
+// the current one and only the new next code is asked. The secret is sent exactly as given.
+// Only the newest request of each code is shown, so a slow answer of an earlier step or an
+// earlier secret never replaces a later one.
+export function useOneTimeCodes(secret, panelRef) {
+  const onScreen = useOnScreen(panelRef);
   const [code, setCode] = useState('');
   const [nextCode, setNextCode] = useState('');
   const [secondsLeft, setSecondsLeft] = useState(() => stepAt(Date.now()).secondsLeft);
   const [loading, setLoading] = useState(true);
-  const latest = useRef(0);
+  // The secret and step the shown codes were asked for, and the next code once the host
+  // has given it for that step.
+  const held = useRef({ secret: null, step: null, next: null });
+  const tickets = useRef({ current: 0, next: 0 });
 
   useEffect(() => {
-    if (!secret) return undefined;
-    let live = true;
-    const request = () => {
-      latest.current += 1;
-      const ticket = latest.current;
-      const isNewest = () => live && ticket === latest.current;
-      requestCode('generateTOTP', '生成 TOTP 失败:', secret).then((value) => {
-        if (!isNewest()) return;
-        setCode(value);
-        setLoading(false);
-      });
-      requestCode('generateNextTOTP', '生成下一组 TOTP 失败:', secret).then((value) => {
-        if (isNewest()) setNextCode(value);
-      });
-    };
-
-    const first = stepAt(Date.now());
-    let { step } = first;
-    setSecondsLeft(first.secondsLeft);
-    request();
-    const timer = setInterval(() => {
-      const now = stepAt(Date.now());
-      setSecondsLeft(now.secondsLeft);
-      if (now.step !== step) {
-        step = now.step;
-        request();
+    if (!secret || !onScreen) return undefined;
+    const ask = (kind, step) => {
+      tickets.current[kind] += 1;
+      const ticket = tickets.current[kind];
+      const isNewest = () => ticket === tickets.current[kind] && held.current.secret === secret;
+      if (kind === 'current') {
+        requestCode('generateTOTP', '生成 TOTP 失败:', secret).then(({ value }) => {
+          if (!isNewest()) return;
+          setCode(value);
+          setLoading(false);
+        });
+      } else {
+        requestCode('generateNextTOTP', '生成下一组 TOTP 失败:', secret).then(({ value, ok }) => {
+          if (!isNewest()) return;
+          setNextCode(value);
+          if (ok && held.current.step === step) held.current.next = value;
+        });
       }
-    }, POLL_MS);
-    return () => {
-      live = false;
-      clearInterval(timer);
     };
-  }, [secret]);
+    const sync = (now) => {
+      const { step, secondsLeft: left } = stepAt(now);
+      setSecondsLeft(left);
+      const before = held.current;
+      if (before.secret === secret && before.step === step) return;
+      held.current = { secret, step, next: null };
+      if (before.secret === secret && before.step === step - 1 && before.next !== null) {
+        tickets.current.current += 1;
+        setCode(before.next);
+        setLoading(false);
+      } else {
+        ask('current', step);
+      }
+      ask('next', step);
+    };
+    sync(Date.now());
+    return onEverySecond(sync);
+  }, [secret, onScreen]);
 
   return { code, nextCode, secondsLeft, loading };
 }

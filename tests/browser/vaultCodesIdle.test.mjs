@@ -1,0 +1,84 @@
+// A vault of many one-time-code cards left alone: only panels on screen ask the host for
+// codes, once per 30-second step, and a card scrolled into view gets its codes then.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, pauseClock, startWorld } from './harness/index.mjs';
+import { logInThroughPage } from './harness/screens.mjs';
+import { seedEntries } from './harness/vault.mjs';
+
+const PASSWORD = 'idle-codes';
+const COMMON = 'JBSWY3DPEHPK3PXP';
+// The RFC 6238 seed "12345678901234567890" in Base32, only on the last card.
+const SEED = 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ';
+const COUNT = 300;
+const entries = Array.from({ length: COUNT }, (_, i) => ({
+  id: `otp${i + 1}`,
+  type: 'mfa',
+  dataType: 'mfa',
+  website: `Site ${i + 1}`,
+  username: `user${i + 1}`,
+  secret: i + 1 === COUNT ? SEED : COMMON,
+}));
+
+const CODE_COMMANDS = new Set(['generate_totp', 'generate_next_totp']);
+const world = await startWorld({
+  needs: ['check_setup_status', 'setup_master_password', 'verify_master_password', 'load_passwords', 'process_import_with_resolution', 'generate_totp', 'generate_next_totp'],
+});
+before(async () => {
+  if (world.skip) return;
+  await world.bridge.invoke('setup_master_password', { password: PASSWORD });
+  await seedEntries(world.bridge, PASSWORD, entries);
+});
+after(async () => world.close());
+
+const setHostClock = async (unixSeconds) => {
+  const reply = await fetch(`${world.bridge.url}/__test/clock`, {
+    method: 'POST',
+    headers: { 'X-Korvane-Test-Token': world.bridge.token },
+    body: JSON.stringify({ unixSeconds }),
+  });
+  assert.equal(reply.status, 200, 'the bridge fixes its clock');
+};
+const codeCalls = async () => (await world.bridge.calls()).filter((c) => CODE_COMMANDS.has(c.cmd));
+
+test('idle panels ask once per step and only on screen; a card scrolled into view asks then', { skip: world.skip }, async () => {
+  const { page, context, problems } = await openPage(world.browser, world.bridge, { clock: true });
+  await logInThroughPage(page, PASSWORD);
+  await setHostClock(1111111109);
+  await pauseClock(page);
+  // Two seconds before the end of step 37037036 on the page.
+  await page.clock.setSystemTime(1111111108_000);
+  await page.clock.runFor(100);
+  const first = page.getByRole('article', { name: 'Site 1', exact: true });
+  await first.getByRole('button', { name: '当前验证码' }).filter({ hasText: /^\d{6}$/ }).waitFor();
+  const last = page.getByRole('article', { name: `Site ${COUNT}` });
+  assert.equal(await page.getByRole('article').count(), COUNT, 'every card is in the document');
+
+  const onScreen = await page.evaluate(() =>
+    [...document.querySelectorAll('[role="progressbar"]')].filter((bar) => {
+      const box = bar.getBoundingClientRect();
+      return box.bottom > 0 && box.top < innerHeight && box.width > 0;
+    }).length);
+  assert.ok(onScreen > 0 && onScreen < 20, `${onScreen} panels on screen`);
+
+  // A minute alone: the page crosses two steps.
+  const before = (await codeCalls()).length;
+  await page.clock.runFor(60_000);
+  await page.waitForTimeout(500);
+  const idle = (await codeCalls()).slice(before);
+  assert.ok(idle.length > 0, 'the panels on screen ask at the new steps');
+  assert.ok(idle.length <= 2 * onScreen, `${idle.length} code calls for ${onScreen} panels over two steps`);
+  assert.ok(idle.every((c) => c.args.secret === COMMON), 'the last card asked nothing while off screen');
+
+  // Scrolled into view, the last card asks its codes once and shows what the host answers.
+  const asked = (await codeCalls()).length;
+  await last.scrollIntoViewIfNeeded();
+  const panel = last.getByRole('group', { name: 'TOTP Code' });
+  await panel.getByText('081804', { exact: true }).waitFor();
+  await panel.getByText(/^050471 \(\d+s\)$/).waitFor();
+  const scrolled = (await codeCalls()).slice(asked).filter((c) => c.args.secret === SEED);
+  assert.deepEqual(scrolled.map((c) => c.cmd).sort(), ['generate_next_totp', 'generate_totp']);
+  assert.deepEqual(problems, []);
+  await setHostClock(null);
+  await context.close();
+});
