@@ -20,7 +20,9 @@ fw::AppConfig app_config() {
     config.version = "2.0.11";
     config.description = "Korvane - \xE5\xAE\x89\xE5\x85\xA8\xE5\xAF\x86\xE7\xA0\x81\xE7\xAE\xA1\xE7\x90\x86\xE5\x99\xA8";
     config.short_name = "korvane";
-    config.window = {"main", "Korvane", 1200, 800, 800, 600};
+    // The background is the splash's colour, so the window never flashes grey or white
+    // while the web process starts.
+    config.window = {"main", "Korvane", 1200, 800, 800, 600, "#2563eb"};
     return config;
 }
 

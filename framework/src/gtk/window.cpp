@@ -247,10 +247,29 @@ private:
         webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
         webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
         if (mock_capture_) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+        // Pages are painted without GL compositing: where GL is a software renderer (no GPU,
+        // a remote or virtual display) compositing each frame took seconds at start-up and
+        // kept the processor busy while idle. WebGL canvases still work.
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef KORVANE_DEBUG_BUILD
         webkit_settings_set_enable_developer_extras(settings, TRUE);
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
+
+        GdkRGBA background;
+        if (!generated_.config.window.background.empty() &&
+            gdk_rgba_parse(&background, generated_.config.window.background.c_str())) {
+            webkit_web_view_set_background_color(view_, &background);
+            // The window draws the same colour until the web process has drawn its first frame.
+            detail::GPtr<GtkCssProvider> css(gtk_css_provider_new());
+            const std::string rule = "* { background-color: " + generated_.config.window.background + "; }";
+            if (gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr)) {
+                gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(view_)),
+                                               GTK_STYLE_PROVIDER(css.get()),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                background_css_ = GTK_STYLE_PROVIDER(g_object_ref(css.get()));
+            }
+        }
 
         g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
@@ -268,6 +287,10 @@ private:
         gtk_window_set_title(window_, wc.title.c_str());
         gtk_widget_set_size_request(GTK_WIDGET(view_), wc.min_width, wc.min_height);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        if (background_css_ != nullptr) {
+            gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                           background_css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        }
         if (generated_.icon_rgba.size() == 32 * 32 * 4) {
             GBytes* bytes = g_bytes_new_static(generated_.icon_rgba.data(), generated_.icon_rgba.size());
             detail::GPtr<GdkPixbuf> icon(
@@ -651,6 +674,7 @@ private:
     WebKitWebContext* web_context_ = nullptr;
     WindowState state_;
     guint save_timer_ = 0;
+    GtkStyleProvider* background_css_ = nullptr;  // kept for the window's life
     gint64 last_crash_us_ = 0;
     bool stop_reloading_ = false;
     std::map<PermissionKind, bool> permission_answers_;  // for the current page load

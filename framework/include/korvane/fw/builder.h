@@ -27,6 +27,9 @@ struct WindowConfig {
     int height = 800;
     int min_width = 800;
     int min_height = 600;
+    // What the web view shows before the page has drawn anything (a CSS colour such as
+    // "#1d4ed8"); empty keeps WebKit's default white.
+    std::string background;
 };
 
 // The built-in configuration: fixed at build time, read only by the framework.
