@@ -38,6 +38,9 @@ constexpr const char kPageScripts[] =
 
 constexpr std::size_t kInlineAssetLimit = 256 * 1024;
 constexpr gint64 kCrashWindowUs = 10 * G_USEC_PER_SEC;
+// The window maps once its page has committed, so that its first picture is the page's
+// own; a page that takes longer keeps it hidden no longer than this.
+constexpr guint kShowWindowLatestMs = 1500;
 
 void run_on_main(Task task) {
     g_main_context_invoke_full(
@@ -312,10 +315,25 @@ private:
         g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
         g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
+        plan_ = plan;
+        show_timer_ = g_timeout_add(kShowWindowLatestMs, [](gpointer data) -> gboolean {
+            auto* self = static_cast<Window*>(data);
+            self->show_timer_ = 0;
+            self->show_window();
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+
+    // Maps the window, once: when the page has committed or when the time-out ends.
+    void show_window() {
+        if (shown_) return;
+        shown_ = true;
+        if (show_timer_ != 0) g_source_remove(show_timer_);
+        show_timer_ = 0;
         gtk_widget_show_all(GTK_WIDGET(window_));
         gtk_window_present(window_);
-        if (plan.maximized) gtk_window_maximize(window_);
-        if (plan.fullscreen) gtk_window_fullscreen(window_);
+        if (plan_.maximized) gtk_window_maximize(window_);
+        if (plan_.fullscreen) gtk_window_fullscreen(window_);
     }
 
     bool can_position() const { return GDK_IS_X11_DISPLAY(gdk_display_get_default()); }
@@ -495,6 +513,7 @@ private:
         if (event == WEBKIT_LOAD_COMMITTED) {
             self->plugins_->begin_page_load();
             self->permission_answers_.clear();
+            self->show_window();
         }
     }
 
@@ -674,6 +693,9 @@ private:
     WebKitWebContext* web_context_ = nullptr;
     WindowState state_;
     guint save_timer_ = 0;
+    guint show_timer_ = 0;
+    bool shown_ = false;
+    RestorePlan plan_;
     GtkStyleProvider* background_css_ = nullptr;  // kept for the window's life
     gint64 last_crash_us_ = 0;
     bool stop_reloading_ = false;
