@@ -50,7 +50,7 @@ test('idle panels ask once per step and only on screen; a card scrolled into vie
   await page.clock.setSystemTime(1111111108_000);
   await page.clock.runFor(100);
   const first = page.getByRole('article', { name: 'Site 1', exact: true });
-  await first.getByRole('button', { name: '当前验证码' }).filter({ hasText: /^\d{6}$/ }).waitFor();
+  await first.getByRole('button', { name: 'Current code' }).filter({ hasText: /^\d{6}$/ }).waitFor();
   const last = page.getByRole('article', { name: `Site ${COUNT}` });
   assert.equal(await page.getByRole('article').count(), COUNT, 'every card is in the document');
 

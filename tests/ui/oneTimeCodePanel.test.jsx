@@ -235,7 +235,7 @@ describe('many panels', () => {
     await act(async () => vi.advanceTimersByTime(25_000));
     await view.show(first, true);
     expect(pending.slice(4).map((p) => p.kind)).toEqual(['next']);
-    expect(within(first).getByRole('button', { name: '当前验证码' }).textContent).toBe('444444');
+    expect(within(first).getByRole('button', { name: 'Current code' }).textContent).toBe('444444');
     expect(pending.every((p) => p.secret === 'FIRSTAAA')).toBe(true);
   });
 });
