@@ -42,11 +42,12 @@ test('the panel shows the host codes of RFC 6238 and counts down on the page clo
   const bar = panel.getByRole('progressbar');
   await code.waitFor();
 
-  // Page and host both at 1111111108 s: two seconds left in step 37037036.
+  // Page and host both at 1111111108 s: two seconds left in step 37037036. The panels'
+  // clock ticks at whole seconds, so the page runs through one.
   await pauseClock(page);
   await setHostClock(1111111109);
-  await page.clock.setSystemTime(1111111108_000);
-  await page.clock.runFor(100);
+  await page.clock.setSystemTime(1111111107_500);
+  await page.clock.runFor(1000);
   await panel.getByText('081804', { exact: true }).waitFor();
   await panel.getByText('050471 (2s)').waitFor();
   assert.equal(await bar.getAttribute('aria-valuenow'), '2');
