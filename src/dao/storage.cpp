@@ -250,6 +250,21 @@ fw::Result<void> create_archive_folder(const fs::path& dir) {
     return {};
 }
 
+// Copies each live file that exists into `archive`, in archiving order; stops at the first
+// failure with "同步文件 {} 失败: {}".
+fw::Result<void> copy_live_files(const fs::path& dir, const fs::path& archive) {
+    for (auto file : kArchivedFiles) {
+        const std::string phrase = "同步文件 " + std::string(file) + " 失败";
+        auto exists = path_exists(dir / file, phrase);
+        if (!exists) return std::move(exists).error();
+        if (!*exists) continue;
+        if (auto copied = copy_file_atomic(dir / file, archive / file, phrase); !copied) {
+            return copied;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string current_space_name(const fw::AppHandle& app) {
@@ -278,29 +293,43 @@ fw::Result<std::optional<std::string>> archive_current_space(const fw::AppHandle
     const fs::path spaces = *dir / kSpacesFolder;
     if (auto made = create_archive_folder(spaces); !made) return std::move(made).error();
     const std::string current = current_space_name(app);
-    std::string name;
     if (current != kDefaultSpace && is_single_folder_name(current)) {
-        name = current;
-        if (auto made = create_archive_folder(spaces / name); !made) {
+        if (auto made = create_archive_folder(spaces / current); !made) {
             return std::move(made).error();
         }
-    } else {
-        const std::string stamp = "archive_" + format_local_stamp(current_time());
-        for (int n = 1;; ++n) {
-            name = n == 1 ? stamp : stamp + "_" + std::to_string(n);
-            if (::mkdir((spaces / name).c_str(), 0700) == 0) break;
-            if (errno != EEXIST) return failed("创建封存目录失败", errno);
-        }
-    }
-    for (auto file : kArchivedFiles) {
-        auto exists = path_exists(*dir / file, sync_phrase(file));
-        if (!exists) return std::move(exists).error();
-        if (!*exists) continue;
-        if (auto copied = copy_file_atomic(*dir / file, spaces / name / file, sync_phrase(file));
-            !copied) {
+        if (auto copied = copy_live_files(*dir, spaces / current); !copied) {
             return std::move(copied).error();
         }
+        return std::optional<std::string>(current);
     }
+    // A new archive is filled under a hidden name and appears whole in one rename, so a
+    // process that ends half-way leaves no partial vault in the list.
+    std::string staging = (spaces / (std::string(kArchiveStagingPrefix) + "XXXXXX")).string();
+    if (::mkdtemp(staging.data()) == nullptr) return failed("创建封存目录失败", errno);
+    auto copied = copy_live_files(*dir, staging);
+    // A failed copy still leaves the archive with what was copied before it.
+    const std::string stamp = "archive_" + format_local_stamp(current_time());
+    std::string name;
+    for (int n = 1;; ++n) {
+        name = n == 1 ? stamp : stamp + "_" + std::to_string(n);
+        file_step();
+        if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, (spaces / name).c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            break;
+        }
+        if (errno != EEXIST) {
+            const int errnum = errno;
+            std::error_code ec;
+            fs::remove_all(staging, ec);
+            return failed("创建封存目录失败", errnum);
+        }
+    }
+    if (const int spaces_fd = ::open(spaces.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        spaces_fd >= 0) {
+        ::fsync(spaces_fd);
+        ::close(spaces_fd);
+    }
+    if (!copied) return std::move(copied).error();
     return std::optional<std::string>(name);
 }
 

@@ -24,6 +24,8 @@ inline constexpr std::string_view kDeviceIdFile = "device.id";
 inline constexpr std::string_view kCurrentSpaceFile = "current_space.txt";
 inline constexpr std::string_view kSpacesFolder = "spaces";
 inline constexpr std::string_view kDefaultSpace = "default";
+// A new archive is filled in a hidden folder of "spaces" with this prefix, then renamed.
+inline constexpr std::string_view kArchiveStagingPrefix = ".archive-new-";
 // The live files an archive holds, in copying order.
 inline constexpr std::string_view kArchivedFiles[] = {kMasterKeyFile, kPasswordsFile, kGroupsFile,
                                                       kSettingsFile};

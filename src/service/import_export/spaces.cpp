@@ -297,7 +297,14 @@ fw::Result<void> recover_data_folder(const fw::AppHandle& app, AppState& state) 
     fw::remove_replace_temporaries(*dir);
     if (auto spaces = archives_folder(*dir, ""); spaces && *spaces) {
         if (auto names = list_folder_names(**spaces, ""); names) {
-            for (const auto& name : *names) fw::remove_replace_temporaries(**spaces / name);
+            for (const auto& name : *names) {
+                // An archive that was still being filled never appeared under its name.
+                if (name.starts_with(kArchiveStagingPrefix)) {
+                    (void)remove_folder_tree(**spaces / name, "");
+                } else {
+                    fw::remove_replace_temporaries(**spaces / name);
+                }
+            }
         }
     }
     return {};

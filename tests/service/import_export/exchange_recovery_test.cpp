@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dao/settings.h"
 #include "dao/storage.h"
@@ -76,13 +78,20 @@ class ExchangeRecovery : public testing::CoreTest {
         return live;
     }
 
-    // The archives that hold `vault` exactly.
-    int archives_holding(const Files& vault) {
+    // The archives that hold `vault` exactly. Every other folder in "spaces" must be one of
+    // `others`: a cut archiving leaves no partial vault behind to be listed or restored.
+    int archives_holding(const Files& vault, const std::vector<std::string>& others = {}) {
         Files archived = vault;
         archived.erase("current_space.txt");
         int found = 0;
         for (const auto& entry : fs::directory_iterator(spaces())) {
-            if (files_in(entry.path()) == archived) ++found;
+            const std::string name = entry.path().filename().string();
+            if (files_in(entry.path()) == archived) {
+                ++found;
+            } else {
+                EXPECT_NE(std::find(others.begin(), others.end(), name), others.end())
+                    << "a partial archive: " << name;
+            }
         }
         return found;
     }
@@ -136,9 +145,16 @@ TEST_F(ExchangeRecovery, ARestoreCutAtAnyStepLeavesTheOldVaultOrTheNewOneWhole) 
             });
 
             const Files live = after_recovery();
-            if (live == before) continue;
+            if (live == before) {
+                // The live vault stays current, so its own folder, not listed while it is,
+                // may hold a refresh cut short: the next archiving refreshes it whole.
+                const auto own = c.current_space.find("current_space.txt");
+                const std::string current = own == c.current_space.end() ? "" : own->second;
+                EXPECT_LE(archives_holding(before, {"archive_A", current}), 1);
+                continue;
+            }
             ASSERT_EQ(live, c.restored);
-            EXPECT_EQ(archives_holding(before), 1);
+            EXPECT_EQ(archives_holding(before, {"archive_A"}), 1);
             EXPECT_EQ(files_in(spaces() / "archive_A"), c.archived);
         }
     }
@@ -155,7 +171,10 @@ TEST_F(ExchangeRecovery, AResetCutAtAnyStepLeavesTheOldVaultOrAFreshStart) {
         reached_the_end = !cut_at(step, [&] { (void)reset_all_data(app, state()); });
 
         const Files live = after_recovery();
-        if (live == old_) continue;
+        if (live == old_) {
+            EXPECT_LE(archives_holding(old_), 1);
+            continue;
+        }
         ASSERT_EQ(live, (Files{{"settings.json", defaults}}));
         EXPECT_EQ(archives_holding(old_), 1);
     }
