@@ -15,7 +15,7 @@ fw::Reply null_reply(fw::Result<void> done) {
 }  // namespace
 
 fw::Reply load_passwords(std::string master_password, const fw::AppHandle& app, AppState& state) {
-    return load_password_entries(app, state, master_password);
+    return load_entries_text(app, state, master_password);
 }
 
 fw::Reply search_passwords(std::string keyword, std::string master_password,

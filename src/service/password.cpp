@@ -11,6 +11,7 @@
 #include "korvane/fw/strict_json.h"
 #include "model/entry.h"
 #include "util/crypto.h"
+#include "util/json_scan.h"
 #include "util/rfc3339.h"
 #include "util/secret.h"
 #include "util/text.h"
@@ -25,12 +26,6 @@ using nlohmann::json;
 constexpr std::string_view kSearchKeys[] = {"website",     "username", "notes",
                                             "description", "title",    "url"};
 constexpr std::size_t kRecentActivityLimit = 10;
-
-const std::string* first_string_field(const json& entry, std::string_view key,
-                                      std::string_view fallback) {
-    const std::string* text = find_string_field(entry, key);
-    return text != nullptr ? text : find_string_field(entry, fallback);
-}
 
 Instant timestamp_instant(const std::string* text) {
     if (text == nullptr) return Instant{};
@@ -49,7 +44,134 @@ json counts_object(const std::map<std::string, std::uint64_t, std::less<>>& coun
     return object;
 }
 
-json text_or_null(const std::string* text) { return text != nullptr ? json(*text) : json(); }
+json text_or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(); }
+
+std::optional<std::string> copy_of(const std::string* text) {
+    return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// The string members of one entry that the statistics read.
+struct StatisticsFields {
+    std::optional<std::string> type, data_type, website, url, updated_at, id;
+};
+
+StatisticsFields statistics_fields(const json& entry) {
+    return {copy_of(find_string_field(entry, "type")),
+            copy_of(find_string_field(entry, "dataType")),
+            copy_of(find_string_field(entry, "website")),
+            copy_of(find_string_field(entry, "url")),
+            copy_of(find_string_field(entry, "updatedAt")),
+            copy_of(find_string_field(entry, "id"))};
+}
+
+StatisticsFields statistics_fields(std::string_view entry_text) {
+    StatisticsFields fields;
+    for_each_member(entry_text, [&](std::string_view key, std::string_view value) {
+        std::optional<std::string>* slot = key == "type"        ? &fields.type
+                                           : key == "dataType"  ? &fields.data_type
+                                           : key == "website"   ? &fields.website
+                                           : key == "url"       ? &fields.url
+                                           : key == "updatedAt" ? &fields.updated_at
+                                           : key == "id"        ? &fields.id
+                                                                : nullptr;
+        if (slot != nullptr) *slot = written_string(value);
+        return true;
+    });
+    return fields;
+}
+
+// Counts entries one at a time and keeps the newest activity items as they come: an item goes
+// behind every kept item of the same or a later instant, which is the stable newest-first
+// order cut to its first items.
+class StatisticsTally {
+  public:
+    void add(StatisticsFields fields) {
+        ++total_;
+        if (const auto& type = fields.type ? fields.type : fields.data_type) count(by_type_, *type);
+        if (const auto& site = fields.website ? fields.website : fields.url) {
+            count(by_website_, *site);
+        }
+        if (!fields.updated_at) return;
+        const Instant instant = timestamp_instant(&*fields.updated_at);
+        auto place = std::find_if(recent_.begin(), recent_.end(),
+                                  [&](const Activity& kept) { return kept.instant < instant; });
+        if (place == recent_.end() && recent_.size() == kRecentActivityLimit) return;
+        recent_.insert(place, Activity{instant, std::move(fields.id),
+                                       std::move(*fields.updated_at), std::move(fields.website)});
+        if (recent_.size() > kRecentActivityLimit) recent_.pop_back();
+    }
+
+    json result() const {
+        json recent = json::array();
+        for (const Activity& item : recent_) {
+            recent.push_back(json{{"action", "updated"},
+                                  {"id", text_or_null(item.id)},
+                                  {"timestamp", item.timestamp},
+                                  {"website", text_or_null(item.website)}});
+        }
+        return json{{"byType", counts_object(by_type_)},
+                    {"byWebsite", counts_object(by_website_)},
+                    {"recentActivity", std::move(recent)},
+                    {"totalEntries", total_}};
+    }
+
+  private:
+    using Counts = std::map<std::string, std::uint64_t, std::less<>>;
+    struct Activity {
+        Instant instant;
+        std::optional<std::string> id;
+        std::string timestamp;
+        std::optional<std::string> website;
+    };
+
+    static void count(Counts& counts, const std::string& key) {
+        auto it = counts.find(key);
+        if (it == counts.end()) it = counts.emplace(key, 0).first;
+        ++it->second;
+    }
+
+    Counts by_type_;
+    Counts by_website_;
+    std::vector<Activity> recent_;
+    std::uint64_t total_ = 0;
+};
+
+bool is_search_key(std::string_view key) {
+    return std::find(std::begin(kSearchKeys), std::end(kSearchKeys), key) != std::end(kSearchKeys);
+}
+
+// entry_matches_keyword for an entry text.
+bool entry_text_matches(std::string_view entry_text, std::string_view needle) {
+    if (needle.empty()) return true;
+    bool hit = false;
+    for_each_member(entry_text, [&](std::string_view key, std::string_view value) {
+        std::string_view content;
+        bool plain = false;
+        if (!is_search_key(key) || !written_string_view(value, content, plain)) return true;
+        hit = plain ? lowered_contains(content, needle)
+                    : lowered_contains(*written_string(value), needle);
+        return !hit;
+    });
+    return hit;
+}
+
+// The "id" of an entry text when it is a string. Members come in key order, so the walk
+// stops at the first key past "id".
+std::optional<std::string> entry_text_id(std::string_view entry_text) {
+    std::optional<std::string> id;
+    for_each_member(entry_text, [&](std::string_view key, std::string_view value) {
+        if (key == "id") id = written_string(value);
+        return key < "id";
+    });
+    return id;
+}
+
+std::optional<std::size_t> find_entry_index(const EntryList& entries, std::string_view id) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entry_text_id(entries.text(i)) == id) return i;
+    }
+    return std::nullopt;
+}
 
 // The load, change and save of one changing command, under the data-folder lock. `change`
 // edits the loaded list and may fail (the list is then not saved, except that normalising
@@ -64,8 +186,8 @@ fw::Result<void> change_entries(const fw::AppHandle& app, const AppState& state,
     if (!loaded) return std::move(loaded).error();
     fw::Result<void> changed = change(loaded->entries);
     if (!changed) {
-        if (loaded->normalised) {
-            auto saved = save_password_entries(app, state, loaded->entries, master_password);
+        if (loaded->entries.normalised()) {
+            auto saved = save_entry_list(app, state, loaded->entries, master_password);
             if (!saved) return saved;
         }
         return changed;
@@ -75,7 +197,16 @@ fw::Result<void> change_entries(const fw::AppHandle& app, const AppState& state,
             return proven;
         }
     }
-    return save_password_entries(app, state, loaded->entries, master_password);
+    return save_entry_list(app, state, loaded->entries, master_password);
+}
+
+// Encrypts the list's JSON text under the master password and replaces the vault file.
+fw::Result<void> seal_entry_text(const fw::AppHandle& app, std::string_view text,
+                                 std::string_view master_password) {
+    auto lock = lock_data_folder();
+    auto blob = encrypt_data(text, master_password);
+    if (!blob) return fw::Error("encryption_failed: " + blob.error().text());
+    return write_data_file(app, kPasswordsFile, *blob);
 }
 
 // Saves a list without reading the vault first (clear, replace).
@@ -112,44 +243,36 @@ fw::Result<LoadedEntries> read_password_entries(const fw::AppHandle& app, const 
     auto folder_lock = lock_data_folder();
     auto stored = read_data_file(app, kPasswordsFile);
     if (!stored) return std::move(stored).error();
-    LoadedEntries loaded{nlohmann::json::array(), false, false};
+    LoadedEntries loaded;
     if (is_blank(*stored)) return loaded;
 
     auto decrypted = decrypt_data(*stored, master_password);
     if (!decrypted) return fw::Error("decryption_failed: " + decrypted.error().text());
     loaded.decrypted = true;
-    WipedText plain{std::move(*decrypted)};
-    if (is_blank(plain.text)) return loaded;
-
-    auto parsed = fw::parse_strict_json_with_position(plain.text);
-    if (!parsed) return fw::Error("deserialization_failed: " + parsed.error().text());
-    if (parsed->is_array()) {
-        loaded.entries = std::move(*parsed);
-    } else if (parsed->is_object()) {
-        auto list = parsed->find("passwords");
-        if (list != parsed->end() && list->is_array()) loaded.entries = std::move(*list);
-    }
-
-    for (auto& entry : loaded.entries) {
-        auto normalised = normalize_entry(entry);
-        if (!normalised) return std::move(normalised).error();
-        loaded.normalised = *normalised || loaded.normalised;
-    }
+    auto entries = EntryList::read(std::move(*decrypted));
+    if (!entries) return std::move(entries).error();
+    loaded.entries = std::move(*entries);
     return loaded;
 }
 
-fw::Result<nlohmann::json> load_password_entries(const fw::AppHandle& app, const AppState& state,
-                                                 std::string_view master_password) {
+fw::Result<EntryList> load_entry_list(const fw::AppHandle& app, const AppState& state,
+                                      std::string_view master_password) {
     auto folder_lock = lock_data_folder();
     auto loaded = read_password_entries(app, state, master_password);
     if (!loaded) return std::move(loaded).error();
-    if (loaded->normalised) {
-        if (auto saved = save_password_entries(app, state, loaded->entries, master_password);
-            !saved) {
+    if (loaded->entries.normalised()) {
+        if (auto saved = save_entry_list(app, state, loaded->entries, master_password); !saved) {
             return std::move(saved).error();
         }
     }
     return std::move(loaded->entries);
+}
+
+fw::Result<nlohmann::json> load_password_entries(const fw::AppHandle& app, const AppState& state,
+                                                 std::string_view master_password) {
+    auto entries = load_entry_list(app, state, master_password);
+    if (!entries) return std::move(entries).error();
+    return entries->to_json();
 }
 
 fw::Result<void> save_password_entries(const fw::AppHandle& app, const AppState& state,
@@ -160,15 +283,30 @@ fw::Result<void> save_password_entries(const fw::AppHandle& app, const AppState&
     auto text = entries_to_json(entries);
     if (!text) return fw::Error("serialization_failed: " + text.error().text());
     WipedText plain{std::move(*text)};
-    auto lock = lock_data_folder();
-    auto blob = encrypt_data(plain.text, master_password);
-    if (!blob) return fw::Error("encryption_failed: " + blob.error().text());
-    return write_data_file(app, kPasswordsFile, *blob);
+    return seal_entry_text(app, plain.text, master_password);
+}
+
+fw::Result<void> save_entry_list(const fw::AppHandle& app, const AppState& state,
+                                 const EntryList& entries, std::string_view master_password) {
+    if (auto guard = ensure_authenticated(state); !guard) return guard;
+    if (auto readable = ensure_entry_list_readable(entries.nesting(), 0); !readable) {
+        return readable;
+    }
+    WipedText plain;
+    if (auto written = entries.append_json(plain.text); !written) {
+        return fw::Error("serialization_failed: " + written.error().text());
+    }
+    return seal_entry_text(app, plain.text, master_password);
 }
 
 fw::Result<void> ensure_entry_list_readable(const nlohmann::json& entries,
                                             std::size_t enclosing_levels) {
-    if (fw::json_nesting(entries) + enclosing_levels > fw::kMaxJsonNesting) {
+    return ensure_entry_list_readable(fw::json_nesting(entries), enclosing_levels);
+}
+
+fw::Result<void> ensure_entry_list_readable(std::size_t list_nesting,
+                                            std::size_t enclosing_levels) {
+    if (list_nesting + enclosing_levels > fw::kMaxJsonNesting) {
         return fw::Error("entry_nesting_too_deep");
     }
     return {};
@@ -235,36 +373,9 @@ void sort_records_by_timestamp(json& records) {
 }
 
 json entry_statistics(const json& entries) {
-    std::map<std::string, std::uint64_t, std::less<>> by_type;
-    std::map<std::string, std::uint64_t, std::less<>> by_website;
-    std::vector<std::pair<Instant, std::size_t>> stamped;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const json& entry = entries[i];
-        if (const std::string* type = first_string_field(entry, "type", "dataType")) {
-            ++by_type[*type];
-        }
-        if (const std::string* website = first_string_field(entry, "website", "url")) {
-            ++by_website[*website];
-        }
-        if (const std::string* updated = find_string_field(entry, "updatedAt")) {
-            stamped.emplace_back(timestamp_instant(updated), i);
-        }
-    }
-    sort_newest_first(stamped);
-    if (stamped.size() > kRecentActivityLimit) stamped.resize(kRecentActivityLimit);
-
-    json recent = json::array();
-    for (const auto& [instant, index] : stamped) {
-        const json& entry = entries[index];
-        recent.push_back(json{{"action", "updated"},
-                              {"id", text_or_null(find_string_field(entry, "id"))},
-                              {"timestamp", *find_string_field(entry, "updatedAt")},
-                              {"website", text_or_null(find_string_field(entry, "website"))}});
-    }
-    return json{{"byType", counts_object(by_type)},
-                {"byWebsite", counts_object(by_website)},
-                {"recentActivity", std::move(recent)},
-                {"totalEntries", static_cast<std::uint64_t>(entries.size())}};
+    StatisticsTally tally;
+    for (const json& entry : entries) tally.add(statistics_fields(entry));
+    return tally.result();
 }
 
 std::optional<std::size_t> find_entry_index(const json& entries, std::string_view id) {
@@ -316,28 +427,55 @@ std::uint64_t next_usage_count(const json* current) {
     return 1;
 }
 
+void set_group_of_entry(json& entry, const std::optional<std::string>& group_id) {
+    entry["groupId"] = group_id ? json(*group_id) : json();
+}
+
 void set_group_of_entries(json& entries, const std::vector<std::string>& ids,
                           const std::optional<std::string>& group_id) {
     const std::unordered_set<std::string_view> listed(ids.begin(), ids.end());
-    const json value = group_id ? json(*group_id) : json();
     for (auto& entry : entries) {
         const std::string* id = find_string_field(entry, "id");
-        if (id != nullptr && listed.contains(*id)) entry["groupId"] = value;
+        if (id != nullptr && listed.contains(*id)) set_group_of_entry(entry, group_id);
     }
 }
 
-fw::Result<json> search_entries(const fw::AppHandle& app, const AppState& state,
-                                std::string_view keyword, std::string_view master_password) {
-    auto entries = load_password_entries(app, state, master_password);
-    if (!entries) return entries;
-    return filter_entries_by_keyword(std::move(*entries), keyword);
+fw::Result<fw::JsonText> load_entries_text(const fw::AppHandle& app, const AppState& state,
+                                           std::string_view master_password) {
+    auto entries = load_entry_list(app, state, master_password);
+    if (!entries) return std::move(entries).error();
+    fw::JsonText reply;
+    if (auto written = entries->append_json(reply.text); !written) {
+        return fw::Error("serialization_failed: " + written.error().text());
+    }
+    return reply;
+}
+
+fw::Result<fw::JsonText> search_entries(const fw::AppHandle& app, const AppState& state,
+                                        std::string_view keyword,
+                                        std::string_view master_password) {
+    if (is_blank(keyword)) return load_entries_text(app, state, master_password);
+    auto entries = load_entry_list(app, state, master_password);
+    if (!entries) return std::move(entries).error();
+    const std::string needle = to_lower(keyword);
+    std::vector<std::size_t> matches;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        if (entry_text_matches(entries->text(i), needle)) matches.push_back(i);
+    }
+    fw::JsonText reply;
+    entries->append_json_of(matches, reply.text);
+    return reply;
 }
 
 fw::Result<json> load_entry_statistics(const fw::AppHandle& app, const AppState& state,
                                        std::string_view master_password) {
-    auto entries = load_password_entries(app, state, master_password);
-    if (!entries) return entries;
-    return entry_statistics(*entries);
+    auto entries = load_entry_list(app, state, master_password);
+    if (!entries) return std::move(entries).error();
+    StatisticsTally tally;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        tally.add(statistics_fields(entries->text(i)));
+    }
+    return tally.result();
 }
 
 fw::Result<json> read_encrypted_vault(const fw::AppHandle& app, const AppState& state) {
@@ -351,9 +489,9 @@ fw::Result<json> read_encrypted_vault(const fw::AppHandle& app, const AppState& 
 fw::Result<json> add_entry(const fw::AppHandle& app, const AppState& state, json value,
                            std::string_view master_password) {
     json stored;
-    auto saved = change_entries(app, state, master_password, [&](json& entries) {
+    auto saved = change_entries(app, state, master_password, [&](EntryList& entries) {
         if (auto prepared = prepare_new_entry(value); !prepared) return prepared;
-        entries.push_back(value);
+        entries.append(value);
         stored = std::move(value);
         return fw::Result<void>();
     });
@@ -364,12 +502,12 @@ fw::Result<json> add_entry(const fw::AppHandle& app, const AppState& state, json
 fw::Result<json> update_entry(const fw::AppHandle& app, const AppState& state, std::string_view id,
                               const json& update, std::string_view master_password) {
     json stored;
-    auto saved = change_entries(app, state, master_password, [&](json& entries) {
+    auto saved = change_entries(app, state, master_password, [&](EntryList& entries) {
         const auto index = find_entry_index(entries, id);
         if (!index) return fw::Result<void>(fw::Error("entry_not_found"));
-        json merged = merge_entry_update(entries[*index], update, id);
+        json merged = merge_entry_update(entries.value(*index), update, id);
         touch_updated_at(merged);
-        entries[*index] = merged;
+        entries.set(*index, merged);
         stored = std::move(merged);
         return fw::Result<void>();
     });
@@ -379,23 +517,24 @@ fw::Result<json> update_entry(const fw::AppHandle& app, const AppState& state, s
 
 fw::Result<void> delete_entry(const fw::AppHandle& app, const AppState& state, std::string_view id,
                               std::string_view master_password) {
-    return change_entries(app, state, master_password, [&](json& entries) {
+    return change_entries(app, state, master_password, [&](EntryList& entries) {
         const auto index = find_entry_index(entries, id);
         if (!index) return fw::Result<void>(fw::Error("entry_not_found"));
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*index));
+        entries.erase(*index);
         return fw::Result<void>();
     });
 }
 
 fw::Result<void> increment_entry_usage(const fw::AppHandle& app, const AppState& state,
                                        std::string_view id, std::string_view master_password) {
-    return change_entries(app, state, master_password, [&](json& entries) {
+    return change_entries(app, state, master_password, [&](EntryList& entries) {
         const auto index = find_entry_index(entries, id);
         if (!index) return fw::Result<void>(fw::Error("entry_not_found"));
-        json& entry = entries[*index];
+        json entry = entries.value(*index);
         const auto current = entry.find("usageCount");
         const std::uint64_t next = next_usage_count(current != entry.end() ? &*current : nullptr);
         entry["usageCount"] = next;
+        entries.set(*index, entry);
         return fw::Result<void>();
     });
 }
@@ -404,8 +543,15 @@ fw::Result<void> move_entries_to_group(const fw::AppHandle& app, const AppState&
                                        const std::vector<std::string>& ids,
                                        const std::optional<std::string>& group_id,
                                        std::string_view master_password) {
-    return change_entries(app, state, master_password, [&](json& entries) {
-        set_group_of_entries(entries, ids, group_id);
+    const std::unordered_set<std::string_view> listed(ids.begin(), ids.end());
+    return change_entries(app, state, master_password, [&](EntryList& entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto id = entry_text_id(entries.text(i));
+            if (!id || !listed.contains(*id)) continue;
+            json entry = entries.value(i);
+            set_group_of_entry(entry, group_id);
+            entries.set(i, entry);
+        }
         return fw::Result<void>();
     });
 }

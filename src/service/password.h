@@ -14,6 +14,7 @@
 #include "korvane/fw/app.h"
 #include "korvane/fw/result.h"
 #include "model/app_state.h"
+#include "service/entry_list.h"
 
 namespace korvane {
 
@@ -36,11 +37,15 @@ fw::Result<void> ensure_master_password_matches(const AppState& state,
 fw::Result<nlohmann::json> load_password_entries(const fw::AppHandle& app, const AppState& state,
                                                  std::string_view master_password);
 
+// load_password_entries as an EntryList, which keeps the entries as their texts; the
+// commands that read or change the vault work on it. Same failures.
+fw::Result<EntryList> load_entry_list(const fw::AppHandle& app, const AppState& state,
+                                      std::string_view master_password);
+
 // What read_password_entries found.
 struct LoadedEntries {
-    nlohmann::json entries;   // the normalised list, a JSON array
-    bool normalised = false;  // normalising changed an entry, so the file is due a rewrite
-    bool decrypted = false;   // the stored vault was opened with the master password given
+    EntryList entries;       // the normalised list; entries.normalised(): due a rewrite
+    bool decrypted = false;  // the stored vault was opened with the master password given
 };
 
 // load_password_entries without the write-back, for a command that saves the list anyway
@@ -57,12 +62,20 @@ fw::Result<void> save_password_entries(const fw::AppHandle& app, const AppState&
                                        const nlohmann::json& entries,
                                        std::string_view master_password);
 
+// save_password_entries for an EntryList: the list's text is put together from its entries'
+// texts. Same failures.
+fw::Result<void> save_entry_list(const fw::AppHandle& app, const AppState& state,
+                                 const EntryList& entries, std::string_view master_password);
+
 // The one nesting rule for stored entries: a list is stored only when every later read of it
 // can open it again. `enclosing_levels` counts the containers that read wraps around the list
 // (0 for the vault and backup plaintext, 1 for a share payload). Fails with
 // "entry_nesting_too_deep" when the list with those levels nests deeper than the strict
 // reader accepts.
 fw::Result<void> ensure_entry_list_readable(const nlohmann::json& entries,
+                                            std::size_t enclosing_levels);
+// The same rule for a list whose nesting (as fw::json_nesting counts it) is known.
+fw::Result<void> ensure_entry_list_readable(std::size_t list_nesting,
                                             std::size_t enclosing_levels);
 
 // The compact JSON text of the list (members in key order, UTF-8 unescaped). Fails with the
@@ -119,6 +132,9 @@ void touch_updated_at(nlohmann::json& entry);
 // negative, fraction, exponent, text, ...).
 std::uint64_t next_usage_count(const nlohmann::json* current);
 
+// Sets "groupId" of the entry object to `group_id` (null when absent).
+void set_group_of_entry(nlohmann::json& entry, const std::optional<std::string>& group_id);
+
 // Sets "groupId" to `group_id` (null when absent) on every object whose string "id" is in
 // `ids`, entries that share an id included. Other entries and unknown ids are passed over.
 void set_group_of_entries(nlohmann::json& entries, const std::vector<std::string>& ids,
@@ -129,10 +145,16 @@ void set_group_of_entries(nlohmann::json& entries, const std::vector<std::string
 // Every one fails with "not_authenticated" while the session is locked, then with the load's
 // and the save's texts.
 
-// The entries matching `keyword` (filter_entries_by_keyword), in stored order.
-fw::Result<nlohmann::json> search_entries(const fw::AppHandle& app, const AppState& state,
-                                          std::string_view keyword,
-                                          std::string_view master_password);
+// The normalised entry list as its JSON text (load_entry_list); entries the load did not
+// change go out as they are stored.
+fw::Result<fw::JsonText> load_entries_text(const fw::AppHandle& app, const AppState& state,
+                                           std::string_view master_password);
+
+// The JSON text of the entries matching `keyword` (as filter_entries_by_keyword selects
+// them), in stored order.
+fw::Result<fw::JsonText> search_entries(const fw::AppHandle& app, const AppState& state,
+                                        std::string_view keyword,
+                                        std::string_view master_password);
 
 // entry_statistics of the loaded list.
 fw::Result<nlohmann::json> load_entry_statistics(const fw::AppHandle& app, const AppState& state,

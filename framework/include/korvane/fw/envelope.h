@@ -34,7 +34,7 @@ std::string ok_envelope(const nlohmann::ordered_json& value);
 // operating-system message can never break the reply.
 std::string error_envelope(std::string_view text);
 
-// ok_envelope or error_envelope, by the reply's case.
+// ok_envelope or error_envelope, by the reply's case; a JsonText value is put in as it is.
 std::string envelope(const Reply& reply);
 
 // The message of a library exception without its "[json.exception.name.id] " prefix.

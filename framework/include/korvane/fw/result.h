@@ -96,10 +96,18 @@ inline const char* json_kind_name(const nlohmann::json& value) {
     }
 }
 
+// A JSON value already written as compact text exactly as the writer would write it (for a
+// free value: object keys in byte order, only `"`, `\` and U+0000-001F escaped, valid UTF-8).
+// A reply that is stored text, such as the vault's entry list, goes out without being parsed
+// and written again.
+struct JsonText {
+    std::string text;
+};
+
 // What a command body answers: a JSON value (null for "nothing") or an error text. A free
 // value (nlohmann::json) writes its object keys in byte order; a declared record
-// (nlohmann::ordered_json) keeps its members in the order they were added. Either kind is
-// moved in as it is, never converted.
+// (nlohmann::ordered_json) keeps its members in the order they were added; a JsonText goes
+// out as it is. Each kind is moved in as it is, never converted.
 class [[nodiscard]] Reply {
   public:
     Reply(nlohmann::json value) : data_(std::in_place_index<0>, std::move(value)) {}
@@ -112,11 +120,14 @@ class [[nodiscard]] Reply {
              !std::is_same_v<std::remove_cvref_t<V>, Reply> &&
              std::is_constructible_v<nlohmann::json, V&&>) Reply(V&& value)
         : Reply(nlohmann::json(std::forward<V>(value))) {}
+    Reply(JsonText value) : data_(std::in_place_index<3>, std::move(value)) {}
     Reply(Error error) : data_(std::in_place_index<2>, std::move(error)) {}
     // The value or the error of a result.
     Reply(Result<nlohmann::json> result)
         : Reply(result ? Reply(std::move(result).value()) : Reply(std::move(result).error())) {}
     Reply(Result<nlohmann::ordered_json> result)
+        : Reply(result ? Reply(std::move(result).value()) : Reply(std::move(result).error())) {}
+    Reply(Result<JsonText> result)
         : Reply(result ? Reply(std::move(result).value()) : Reply(std::move(result).error())) {}
 
     bool ok() const { return data_.index() != 2; }
@@ -126,10 +137,17 @@ class [[nodiscard]] Reply {
     const Error& error() const& { return std::get<2>(data_); }
     Error&& error() && { return std::get<2>(std::move(data_)); }
 
-    // Precondition: ok(). Calls `f` with the held nlohmann::json or nlohmann::ordered_json.
+    // The held text when the value is a JsonText, else nullptr.
+    const JsonText* json_text() const { return std::get_if<3>(&data_); }
+
+    // Precondition: ok(). Calls `f` with the held nlohmann::json or nlohmann::ordered_json;
+    // a JsonText is parsed into a nlohmann::json first.
     template <class F>
     decltype(auto) visit_value(F&& f) const {
         if (data_.index() == 1) return std::forward<F>(f)(std::get<1>(data_));
+        if (data_.index() == 3) {
+            return std::forward<F>(f)(nlohmann::json::parse(std::get<3>(data_).text));
+        }
         return std::forward<F>(f)(std::get<0>(data_));
     }
 
@@ -139,7 +157,7 @@ class [[nodiscard]] Reply {
     }
 
   private:
-    std::variant<nlohmann::json, nlohmann::ordered_json, Error> data_;
+    std::variant<nlohmann::json, nlohmann::ordered_json, Error, JsonText> data_;
 };
 
 }  // namespace korvane::fw

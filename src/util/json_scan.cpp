@@ -1,0 +1,437 @@
+#include "util/json_scan.h"
+
+#include <cstdint>
+
+namespace korvane {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The recursive scan. Recursion is bounded by the nesting limit, which is checked before
+// each descent.
+class Scanner {
+  public:
+    Scanner(std::string_view text, std::size_t max_nesting)
+        : t_(text), max_nesting_(max_nesting) {}
+
+    std::optional<JsonArrayScan> scan() {
+        JsonArrayScan result;
+        result.compact = true;
+        if (skip_space()) result.compact = false;
+        if (at_end() || t_[p_] != '[') return std::nullopt;
+        ++p_;
+        if (skip_space()) result.compact = false;
+        if (!at_end() && t_[p_] == ']') {
+            ++p_;
+        } else {
+            for (;;) {
+                JsonElementSpan element;
+                element.offset = p_;
+                element.is_object = !at_end() && t_[p_] == '{';
+                written_ = true;
+                deepest_ = 1;
+                if (!value(1)) return std::nullopt;
+                element.length = p_ - element.offset;
+                element.nesting = deepest_ - 1;
+                element.written_form = written_;
+                result.elements.push_back(element);
+                if (skip_space()) result.compact = false;
+                if (at_end()) return std::nullopt;
+                if (t_[p_] == ']') {
+                    ++p_;
+                    break;
+                }
+                if (t_[p_] != ',') return std::nullopt;
+                ++p_;
+                if (skip_space()) result.compact = false;
+            }
+        }
+        if (skip_space()) result.compact = false;
+        if (!at_end()) return std::nullopt;
+        return result;
+    }
+
+  private:
+    bool at_end() const { return p_ >= t_.size(); }
+
+    // True when it skipped anything.
+    bool skip_space() {
+        const std::size_t from = p_;
+        while (!at_end() && is_space(t_[p_])) ++p_;
+        return p_ > from;
+    }
+
+    // White space inside an element.
+    void inner_space() {
+        if (skip_space()) written_ = false;
+    }
+
+    // A value inside containers `level` deep.
+    bool value(std::size_t level) {
+        if (at_end()) return false;
+        switch (t_[p_]) {
+            case '{':
+                return object(level + 1);
+            case '[':
+                return array(level + 1);
+            case '"': {
+                bool plain = false;
+                return string(plain);
+            }
+            case 't':
+                return literal("true");
+            case 'f':
+                return literal("false");
+            case 'n':
+                return literal("null");
+            default:
+                return number();
+        }
+    }
+
+    bool enter(std::size_t level) {
+        if (level > max_nesting_) return false;
+        if (level > deepest_) deepest_ = level;
+        ++p_;
+        inner_space();
+        return true;
+    }
+
+    bool array(std::size_t level) {
+        if (!enter(level)) return false;
+        if (!at_end() && t_[p_] == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            if (!value(level)) return false;
+            inner_space();
+            if (at_end()) return false;
+            if (t_[p_] == ']') {
+                ++p_;
+                return true;
+            }
+            if (t_[p_] != ',') return false;
+            ++p_;
+            inner_space();
+        }
+    }
+
+    bool object(std::size_t level) {
+        if (!enter(level)) return false;
+        if (!at_end() && t_[p_] == '}') {
+            ++p_;
+            return true;
+        }
+        std::string_view previous;
+        bool previous_plain = false;
+        bool first = true;
+        for (;;) {
+            if (at_end() || t_[p_] != '"') return false;
+            const std::size_t key_start = p_ + 1;
+            bool plain = false;
+            if (!string(plain)) return false;
+            const std::string_view key = t_.substr(key_start, p_ - 1 - key_start);
+            // Keys are compared as written; that is their byte order only without escapes.
+            if (!plain || (!first && !previous_plain) || (!first && !(previous < key))) {
+                written_ = false;
+            }
+            previous = key;
+            previous_plain = plain;
+            first = false;
+            inner_space();
+            if (at_end() || t_[p_] != ':') return false;
+            ++p_;
+            inner_space();
+            if (!value(level)) return false;
+            inner_space();
+            if (at_end()) return false;
+            if (t_[p_] == '}') {
+                ++p_;
+                return true;
+            }
+            if (t_[p_] != ',') return false;
+            ++p_;
+            inner_space();
+        }
+    }
+
+    bool literal(std::string_view word) {
+        if (t_.substr(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool number() {
+        const std::size_t start = p_;
+        const bool negative = t_[p_] == '-';
+        if (negative) ++p_;
+        if (at_end() || !is_digit(t_[p_])) return false;
+        if (t_[p_] == '0') {
+            ++p_;
+        } else {
+            while (!at_end() && is_digit(t_[p_])) ++p_;
+        }
+        bool integer = true;
+        if (!at_end() && t_[p_] == '.') {
+            integer = false;
+            ++p_;
+            if (at_end() || !is_digit(t_[p_])) return false;
+            while (!at_end() && is_digit(t_[p_])) ++p_;
+        }
+        if (!at_end() && (t_[p_] == 'e' || t_[p_] == 'E')) {
+            integer = false;
+            ++p_;
+            if (!at_end() && (t_[p_] == '+' || t_[p_] == '-')) ++p_;
+            if (at_end() || !is_digit(t_[p_])) return false;
+            while (!at_end() && is_digit(t_[p_])) ++p_;
+        }
+        // The reader keeps integers that fit 64 bits (signed when negative) as integers, which
+        // the writer writes back digit for digit; "-0" becomes 0 and anything else a float,
+        // whose text the writer chooses itself.
+        if (!integer) {
+            written_ = false;
+            return true;
+        }
+        const std::size_t sign = negative ? 1 : 0;
+        const std::string_view digits = t_.substr(start + sign, p_ - start - sign);
+        const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+        if ((negative && digits == "0") || digits.size() > limit.size() ||
+            (digits.size() == limit.size() && digits > limit)) {
+            written_ = false;
+        }
+        return true;
+    }
+
+    // A string at p_; `plain` tells whether it holds no escape. Checks UTF-8 as the strict
+    // reader does and refuses what it refuses.
+    bool string(bool& plain) {
+        ++p_;
+        plain = true;
+        for (;;) {
+            // The common bytes first.
+            while (!at_end()) {
+                const auto c = static_cast<unsigned char>(t_[p_]);
+                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+                ++p_;
+            }
+            if (at_end()) return false;
+            const auto c = static_cast<unsigned char>(t_[p_]);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                plain = false;
+                if (!escape()) return false;
+                continue;
+            }
+            if (!utf8_sequence()) return false;
+        }
+    }
+
+    bool escape() {
+        ++p_;
+        if (at_end()) return false;
+        const char e = t_[p_++];
+        switch (e) {
+            case '"':
+            case '\\':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                return true;
+            case '/':
+                written_ = false;
+                return true;
+            case 'u':
+                break;
+            default:
+                return false;
+        }
+        const auto unit = hex4();
+        if (!unit) return false;
+        if (*unit >= 0xDC00 && *unit <= 0xDFFF) return false;
+        if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+            written_ = false;
+            if (t_.substr(p_, 2) != "\\u") return false;
+            p_ += 2;
+            const auto low = hex4();
+            return low && *low >= 0xDC00 && *low <= 0xDFFF;
+        }
+        // The writer writes \u only for control characters it has no short escape for, with
+        // lower-case digits.
+        const bool short_form = *unit == 0x08 || *unit == 0x09 || *unit == 0x0A ||
+                                *unit == 0x0C || *unit == 0x0D;
+        if (*unit >= 0x20 || short_form || !lower_hex_) written_ = false;
+        return true;
+    }
+
+    std::optional<std::uint32_t> hex4() {
+        if (p_ + 4 > t_.size()) return std::nullopt;
+        std::uint32_t unit = 0;
+        lower_hex_ = true;
+        for (int i = 0; i < 4; ++i) {
+            const char c = t_[p_ + i];
+            const int v = hex_value(c);
+            if (v < 0) return std::nullopt;
+            if (c >= 'A' && c <= 'F') lower_hex_ = false;
+            unit = unit * 16 + static_cast<std::uint32_t>(v);
+        }
+        p_ += 4;
+        return unit;
+    }
+
+    // One multi-byte UTF-8 sequence at p_ (well-formed by the Unicode standard's table).
+    bool utf8_sequence() {
+        auto byte = [&](std::size_t i) -> unsigned {
+            return p_ + i < t_.size() ? static_cast<unsigned char>(t_[p_ + i]) : 0u;
+        };
+        auto tail = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+        const unsigned b0 = byte(0);
+        std::size_t length = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = tail(1) ? 2 : 0;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            const unsigned b1 = byte(1);
+            const bool second = b0 == 0xE0   ? (b1 >= 0xA0 && b1 <= 0xBF)
+                                : b0 == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
+                                             : tail(1);
+            length = second && tail(2) ? 3 : 0;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            const unsigned b1 = byte(1);
+            const bool second = b0 == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)
+                                : b0 == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
+                                             : tail(1);
+            length = second && tail(2) && tail(3) ? 4 : 0;
+        }
+        if (length == 0) return false;
+        p_ += length;
+        return true;
+    }
+
+    std::string_view t_;
+    std::size_t max_nesting_;
+    std::size_t p_ = 0;
+    std::size_t deepest_ = 1;
+    bool written_ = true;
+    bool lower_hex_ = true;
+};
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+std::optional<JsonArrayScan> scan_json_array(std::string_view text, std::size_t max_nesting) {
+    return Scanner(text, max_nesting).scan();
+}
+
+namespace detail {
+
+std::size_t written_string_length(std::string_view text) {
+    std::size_t p = 1;
+    while (p < text.size() && text[p] != '"') p += text[p] == '\\' ? 2 : 1;
+    return p + 1;
+}
+
+std::size_t written_value_length(std::string_view text) {
+    if (text.empty()) return 0;
+    if (text[0] == '"') return written_string_length(text);
+    if (text[0] != '{' && text[0] != '[') {
+        std::size_t p = 0;
+        while (p < text.size() && text[p] != ',' && text[p] != '}' && text[p] != ']') ++p;
+        return p;
+    }
+    std::size_t depth = 0;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        const char c = text[p];
+        if (c == '"') {
+            p += written_string_length(text.substr(p));
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        if ((c == '}' || c == ']') && --depth == 0) return p + 1;
+        ++p;
+    }
+    return p;
+}
+
+}  // namespace detail
+
+bool written_string_view(std::string_view value_text, std::string_view& content, bool& plain) {
+    if (value_text.empty() || value_text[0] != '"') return false;
+    content = value_text.substr(1, value_text.size() - 2);
+    plain = content.find('\\') == std::string_view::npos;
+    return true;
+}
+
+std::optional<std::string> written_string(std::string_view value_text) {
+    std::string_view content;
+    bool plain = false;
+    if (!written_string_view(value_text, content, plain)) return std::nullopt;
+    if (plain) return std::string(content);
+    // The writer's escapes: the short ones and \u00XX for other control characters.
+    std::string out;
+    out.reserve(content.size());
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content[i] != '\\') {
+            out.push_back(content[i]);
+            continue;
+        }
+        const char e = content[++i];
+        switch (e) {
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'u': {
+                std::uint32_t unit = 0;
+                for (int k = 1; k <= 4; ++k) {
+                    unit = unit * 16 + static_cast<std::uint32_t>(hex_value(content[i + k]));
+                }
+                i += 4;
+                append_utf8(out, unit);
+                break;
+            }
+            default:  // '"', '\\' and '/'
+                out.push_back(e);
+        }
+    }
+    return out;
+}
+
+}  // namespace korvane
