@@ -166,12 +166,6 @@ std::optional<std::string> entry_text_id(std::string_view entry_text) {
     return id;
 }
 
-std::optional<std::size_t> find_entry_index(const EntryList& entries, std::string_view id) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entry_text_id(entries.text(i)) == id) return i;
-    }
-    return std::nullopt;
-}
 
 // The load, change and save of one changing command, under the data-folder lock. `change`
 // edits the loaded list and may fail (the list is then not saved, except that normalising
@@ -451,31 +445,96 @@ fw::Result<fw::JsonText> load_entries_text(const fw::AppHandle& app, const AppSt
     return reply;
 }
 
+fw::JsonText entries_matching(const EntryList& entries, std::string_view keyword) {
+    fw::JsonText reply;
+    if (is_blank(keyword)) {
+        std::vector<std::size_t> all(entries.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        entries.append_json_of(all, reply.text);
+        return reply;
+    }
+    const std::string needle = to_lower(keyword);
+    std::vector<std::size_t> matches;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entry_text_matches(entries.text(i), needle)) matches.push_back(i);
+    }
+    entries.append_json_of(matches, reply.text);
+    return reply;
+}
+
+json entry_list_statistics(const EntryList& entries) {
+    StatisticsTally tally;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        tally.add(statistics_fields(entries.text(i)));
+    }
+    return tally.result();
+}
+
+std::optional<std::size_t> find_entry_index(const EntryList& entries, std::string_view id) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entry_text_id(entries.text(i)) == id) return i;
+    }
+    return std::nullopt;
+}
+
+fw::Result<json> add_to_entry_list(EntryList& entries, json value) {
+    if (auto prepared = prepare_new_entry(value); !prepared) return std::move(prepared).error();
+    entries.append(value);
+    return value;
+}
+
+fw::Result<json> update_in_entry_list(EntryList& entries, std::string_view id,
+                                      const json& update) {
+    const auto index = find_entry_index(entries, id);
+    if (!index) return fw::Error("entry_not_found");
+    json merged = merge_entry_update(entries.value(*index), update, id);
+    touch_updated_at(merged);
+    entries.set(*index, merged);
+    return merged;
+}
+
+fw::Result<void> delete_from_entry_list(EntryList& entries, std::string_view id) {
+    const auto index = find_entry_index(entries, id);
+    if (!index) return fw::Error("entry_not_found");
+    entries.erase(*index);
+    return {};
+}
+
+fw::Result<void> count_use_in_entry_list(EntryList& entries, std::string_view id) {
+    const auto index = find_entry_index(entries, id);
+    if (!index) return fw::Error("entry_not_found");
+    json entry = entries.value(*index);
+    const auto current = entry.find("usageCount");
+    entry["usageCount"] = next_usage_count(current != entry.end() ? &*current : nullptr);
+    entries.set(*index, entry);
+    return {};
+}
+
+void set_group_in_entry_list(EntryList& entries, const std::vector<std::string>& ids,
+                             const std::optional<std::string>& group_id) {
+    const std::unordered_set<std::string_view> listed(ids.begin(), ids.end());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto id = entry_text_id(entries.text(i));
+        if (!id || !listed.contains(*id)) continue;
+        json entry = entries.value(i);
+        set_group_of_entry(entry, group_id);
+        entries.set(i, entry);
+    }
+}
+
 fw::Result<fw::JsonText> search_entries(const fw::AppHandle& app, const AppState& state,
                                         std::string_view keyword,
                                         std::string_view master_password) {
-    if (is_blank(keyword)) return load_entries_text(app, state, master_password);
     auto entries = load_entry_list(app, state, master_password);
     if (!entries) return std::move(entries).error();
-    const std::string needle = to_lower(keyword);
-    std::vector<std::size_t> matches;
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-        if (entry_text_matches(entries->text(i), needle)) matches.push_back(i);
-    }
-    fw::JsonText reply;
-    entries->append_json_of(matches, reply.text);
-    return reply;
+    return entries_matching(*entries, keyword);
 }
 
 fw::Result<json> load_entry_statistics(const fw::AppHandle& app, const AppState& state,
                                        std::string_view master_password) {
     auto entries = load_entry_list(app, state, master_password);
     if (!entries) return std::move(entries).error();
-    StatisticsTally tally;
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-        tally.add(statistics_fields(entries->text(i)));
-    }
-    return tally.result();
+    return entry_list_statistics(*entries);
 }
 
 fw::Result<json> read_encrypted_vault(const fw::AppHandle& app, const AppState& state) {
@@ -486,72 +545,53 @@ fw::Result<json> read_encrypted_vault(const fw::AppHandle& app, const AppState& 
     return json{{"fileName", kPasswordsFile}, {"payload", std::move(*stored)}, {"success", true}};
 }
 
-fw::Result<json> add_entry(const fw::AppHandle& app, const AppState& state, json value,
-                           std::string_view master_password) {
+// Runs a change that also gives the stored entry back.
+template <class Change>
+fw::Result<json> change_entries_giving(const fw::AppHandle& app, const AppState& state,
+                                       std::string_view master_password, Change&& change) {
     json stored;
     auto saved = change_entries(app, state, master_password, [&](EntryList& entries) {
-        if (auto prepared = prepare_new_entry(value); !prepared) return prepared;
-        entries.append(value);
-        stored = std::move(value);
+        auto changed = change(entries);
+        if (!changed) return fw::Result<void>(std::move(changed).error());
+        stored = std::move(*changed);
         return fw::Result<void>();
     });
     if (!saved) return std::move(saved).error();
     return stored;
+}
+
+fw::Result<json> add_entry(const fw::AppHandle& app, const AppState& state, json value,
+                           std::string_view master_password) {
+    return change_entries_giving(app, state, master_password, [&](EntryList& entries) {
+        return add_to_entry_list(entries, std::move(value));
+    });
 }
 
 fw::Result<json> update_entry(const fw::AppHandle& app, const AppState& state, std::string_view id,
                               const json& update, std::string_view master_password) {
-    json stored;
-    auto saved = change_entries(app, state, master_password, [&](EntryList& entries) {
-        const auto index = find_entry_index(entries, id);
-        if (!index) return fw::Result<void>(fw::Error("entry_not_found"));
-        json merged = merge_entry_update(entries.value(*index), update, id);
-        touch_updated_at(merged);
-        entries.set(*index, merged);
-        stored = std::move(merged);
-        return fw::Result<void>();
+    return change_entries_giving(app, state, master_password, [&](EntryList& entries) {
+        return update_in_entry_list(entries, id, update);
     });
-    if (!saved) return std::move(saved).error();
-    return stored;
 }
 
 fw::Result<void> delete_entry(const fw::AppHandle& app, const AppState& state, std::string_view id,
                               std::string_view master_password) {
-    return change_entries(app, state, master_password, [&](EntryList& entries) {
-        const auto index = find_entry_index(entries, id);
-        if (!index) return fw::Result<void>(fw::Error("entry_not_found"));
-        entries.erase(*index);
-        return fw::Result<void>();
-    });
+    return change_entries(app, state, master_password,
+                          [&](EntryList& entries) { return delete_from_entry_list(entries, id); });
 }
 
 fw::Result<void> increment_entry_usage(const fw::AppHandle& app, const AppState& state,
                                        std::string_view id, std::string_view master_password) {
-    return change_entries(app, state, master_password, [&](EntryList& entries) {
-        const auto index = find_entry_index(entries, id);
-        if (!index) return fw::Result<void>(fw::Error("entry_not_found"));
-        json entry = entries.value(*index);
-        const auto current = entry.find("usageCount");
-        const std::uint64_t next = next_usage_count(current != entry.end() ? &*current : nullptr);
-        entry["usageCount"] = next;
-        entries.set(*index, entry);
-        return fw::Result<void>();
-    });
+    return change_entries(app, state, master_password,
+                          [&](EntryList& entries) { return count_use_in_entry_list(entries, id); });
 }
 
 fw::Result<void> move_entries_to_group(const fw::AppHandle& app, const AppState& state,
                                        const std::vector<std::string>& ids,
                                        const std::optional<std::string>& group_id,
                                        std::string_view master_password) {
-    const std::unordered_set<std::string_view> listed(ids.begin(), ids.end());
     return change_entries(app, state, master_password, [&](EntryList& entries) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const auto id = entry_text_id(entries.text(i));
-            if (!id || !listed.contains(*id)) continue;
-            json entry = entries.value(i);
-            set_group_of_entry(entry, group_id);
-            entries.set(i, entry);
-        }
+        set_group_in_entry_list(entries, ids, group_id);
         return fw::Result<void>();
     });
 }

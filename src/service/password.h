@@ -140,6 +140,37 @@ void set_group_of_entry(nlohmann::json& entry, const std::optional<std::string>&
 void set_group_of_entries(nlohmann::json& entries, const std::vector<std::string>& ids,
                           const std::optional<std::string>& group_id);
 
+// ---- The same steps over an EntryList, working on the entries' texts.
+
+// The JSON text of the entries matching `keyword` (as filter_entries_by_keyword selects
+// them), in stored order.
+fw::JsonText entries_matching(const EntryList& entries, std::string_view keyword);
+
+// entry_statistics of the list.
+nlohmann::json entry_list_statistics(const EntryList& entries);
+
+// find_entry_index of the list.
+std::optional<std::size_t> find_entry_index(const EntryList& entries, std::string_view id);
+
+// Appends prepare_new_entry(value); returns the entry as stored.
+fw::Result<nlohmann::json> add_to_entry_list(EntryList& entries, nlohmann::json value);
+
+// Replaces the first entry with `id` by merge_entry_update + touch_updated_at; returns the
+// entry as stored. Fails with "entry_not_found".
+fw::Result<nlohmann::json> update_in_entry_list(EntryList& entries, std::string_view id,
+                                                const nlohmann::json& update);
+
+// Removes the first entry with `id`. Fails with "entry_not_found".
+fw::Result<void> delete_from_entry_list(EntryList& entries, std::string_view id);
+
+// Sets "usageCount" of the first entry with `id` to next_usage_count. Fails with
+// "entry_not_found".
+fw::Result<void> count_use_in_entry_list(EntryList& entries, std::string_view id);
+
+// set_group_of_entries over the list.
+void set_group_in_entry_list(EntryList& entries, const std::vector<std::string>& ids,
+                             const std::optional<std::string>& group_id);
+
 // ---- Entry services: each loads the vault afresh and, when it changes it, holds the
 // data-folder lock from its load to its save, so overlapping commands never lose a change.
 // Every one fails with "not_authenticated" while the session is locked, then with the load's
@@ -150,8 +181,7 @@ void set_group_of_entries(nlohmann::json& entries, const std::vector<std::string
 fw::Result<fw::JsonText> load_entries_text(const fw::AppHandle& app, const AppState& state,
                                            std::string_view master_password);
 
-// The JSON text of the entries matching `keyword` (as filter_entries_by_keyword selects
-// them), in stored order.
+// entries_matching of the loaded list.
 fw::Result<fw::JsonText> search_entries(const fw::AppHandle& app, const AppState& state,
                                         std::string_view keyword,
                                         std::string_view master_password);

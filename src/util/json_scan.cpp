@@ -1,6 +1,10 @@
 #include "util/json_scan.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <locale.h>
+#include <stdlib.h>
 
 namespace korvane {
 namespace {
@@ -199,7 +203,11 @@ class Scanner {
         // whose text the writer chooses itself.
         if (!integer) {
             written_ = false;
-            return true;
+            // The reader refuses a float too large for a double. (Read in the C locale, as the
+            // reader does, whatever the program's locale says of decimal points.)
+            static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+            const std::string token(t_.substr(start, p_ - start));
+            return std::isfinite(::strtod_l(token.c_str(), nullptr, c_locale));
         }
         const std::size_t sign = negative ? 1 : 0;
         const std::string_view digits = t_.substr(start + sign, p_ - start - sign);
