@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Entry commands end to end through korvane-test-bridge, as the page sends them, one request
+at a time: load_passwords, search_passwords and add_password on vaults of 0, 1,000 and 10,000
+entries of about 460 bytes. Several bridges (for example an older build and this one) are
+measured in the same run, their rounds interleaved, so their figures compare as ratios on a
+noisy machine.
+
+  bench/bridge_vault.py NAME=BRIDGE [NAME=BRIDGE ...] [--sizes 0,1000,10000] [--rounds 5]
+
+Prints the median milliseconds of each command per bridge and size, and the cost per 1,000
+entries: (median at N - median at 0) / N * 1000. The key derivations cancel out in that
+difference.
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+MASTER = "bench master password"
+
+
+def entry(i):
+    n = str(i)
+    return {
+        "id": "00000000-0000-4000-8000-" + n.zfill(12),
+        "type": "mfa" if i % 5 == 0 else "password",
+        "dataType": "mfa" if i % 5 == 0 else "password",
+        "website": "Site-" + n + ".Example.com",
+        "username": "user" + n + "@example.org",
+        "password": "pw-" + n + "-Xq7!zK2#mR9",
+        "url": "https://site-" + n + ".example.com/login",
+        "notes": ("备注 第" + n + "条 Ärger " if i % 8 == 0 else "note " + n + " ") + "n" * 120,
+        "groupId": "group-a" if i % 3 == 0 else None,
+        "usageCount": i % 17,
+        "createdAt": "2025-01-01T00:00:00.123456700+00:00",
+        "updatedAt": "2025-%02d-%02dT12:00:00+00:00" % (i % 12 + 1, 10 + i % 18),
+    }
+
+
+class Bridge:
+    def __init__(self, binary):
+        self.home = tempfile.mkdtemp(prefix="korvane-bridge-bench-")
+        env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=self.home + "/data",
+                   XDG_CONFIG_HOME=self.home + "/config", XDG_CACHE_HOME=self.home + "/cache")
+        self.proc = subprocess.Popen([binary, "--data-dir", self.home + "/data"], env=env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        line = self.proc.stdout.readline().decode().split()
+        self.url, self.token = line[2], line[4]
+
+    def call(self, cmd, args):
+        body = json.dumps({"cmd": cmd, "args": args}, ensure_ascii=False).encode()
+        request = urllib.request.Request(self.url + "/__ipc", data=body, method="POST",
+                                         headers={"X-Korvane-Test-Token": self.token})
+        with urllib.request.urlopen(request) as reply:
+            envelope = json.loads(reply.read())
+        if not envelope.get("ok"):
+            raise RuntimeError(cmd + ": " + str(envelope.get("error")))
+        return envelope["value"]
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=30)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def timed(bridge, cmd, args):
+    start = time.perf_counter()
+    bridge.call(cmd, args)
+    return (time.perf_counter() - start) * 1000
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bridges", nargs="+", help="NAME=PATH of a korvane-test-bridge")
+    parser.add_argument("--sizes", default="0,1000,10000")
+    parser.add_argument("--rounds", type=int, default=5)
+    options = parser.parse_args()
+    sizes = [int(s) for s in options.sizes.split(",")]
+    if 0 not in sizes:
+        sizes.insert(0, 0)
+    names = [b.split("=", 1)[0] for b in options.bridges]
+    bridges = [Bridge(b.split("=", 1)[1]) for b in options.bridges]
+    commands = [("load_passwords", {}), ("search_passwords", {"keyword": "ärger"}),
+                ("add_password", {"password": {"website": "new.example.com", "password": "x"}})]
+    medians = {}
+    try:
+        for bridge in bridges:
+            bridge.call("setup_master_password", {"password": MASTER})
+            bridge.call("verify_master_password", {"password": MASTER})
+        for size in sizes:
+            vault = [entry(i) for i in range(size)]
+            samples = {}
+            for _ in range(options.rounds):
+                for name, bridge in zip(names, bridges):
+                    for cmd, args in commands:
+                        # Every round starts from the same vault, so add_password does not grow it.
+                        bridge.call("save_passwords", {"passwords": vault, "masterPassword": MASTER})
+                        args = dict(args, masterPassword=MASTER)
+                        samples.setdefault((name, cmd), []).append(timed(bridge, cmd, args))
+            for key, values in samples.items():
+                medians[key + (size,)] = statistics.median(values)
+    finally:
+        for bridge in bridges:
+            bridge.close()
+    print("%-18s %-10s" % ("command", "bridge") + "".join("%12s" % ("N=%d ms" % s) for s in sizes)
+          + "".join("%16s" % ("per 1000 @%d" % s) for s in sizes if s))
+    for cmd, _ in commands:
+        for name in names:
+            row = [medians[(name, cmd, s)] for s in sizes]
+            slopes = [(medians[(name, cmd, s)] - medians[(name, cmd, 0)]) / s * 1000
+                      for s in sizes if s]
+            print("%-18s %-10s" % (cmd, name) + "".join("%12.1f" % v for v in row)
+                  + "".join("%16.2f" % v for v in slopes))
+
+
+if __name__ == "__main__":
+    main()
