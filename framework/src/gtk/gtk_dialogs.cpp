@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gtk_util.h"
+#include "korvane/fw/policy.h"
 
 namespace korvane::fw::detail {
 
@@ -58,7 +59,8 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
 
 class GtkDialogs final : public DialogProvider {
 public:
-    explicit GtkDialogs(GtkWindow** parent) : parent_(parent) {}
+    GtkDialogs(GtkWindow** parent, const std::string* language)
+        : parent_(parent), language_(language) {}
 
     void show(const DialogRequest& req, DialogDone done) override {
         if (req.kind == DialogKind::kMessage) {
@@ -110,21 +112,16 @@ private:
                                     : req.message_kind == MessageKind::kError ? GTK_MESSAGE_ERROR
                                                                               : GTK_MESSAGE_INFO;
         // The page's text is never a format string.
-        const bool labelled = req.ok_label.has_value();
-        const GtkButtonsType buttons = labelled         ? GTK_BUTTONS_NONE
-                                       : req.ok_cancel ? GTK_BUTTONS_OK_CANCEL
-                                                       : GTK_BUTTONS_OK;
+        // Buttons of our own, so they speak the page's language rather than the toolkit's.
+        const WindowTexts& texts = window_texts(*language_);
         GtkWidget* dialog = gtk_message_dialog_new(
             *parent_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-            type, buttons, "%s", req.message.c_str());
-        if (labelled) {
-            if (req.ok_cancel) {
-                gtk_dialog_add_button(GTK_DIALOG(dialog), req.cancel_label.value_or("Cancel").c_str(),
-                                      GTK_RESPONSE_CANCEL);
-            }
-            gtk_dialog_add_button(GTK_DIALOG(dialog), req.ok_label->c_str(), GTK_RESPONSE_OK);
-            gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            type, GTK_BUTTONS_NONE, "%s", req.message.c_str());
+        if (req.ok_cancel) {
+            gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(texts.cancel).c_str(), GTK_RESPONSE_CANCEL);
         }
+        gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(texts.ok).c_str(), GTK_RESPONSE_OK);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         gtk_window_set_title(GTK_WINDOW(dialog), req.title ? req.title->c_str() : "Korvane");
         auto* job = new MessageJob{std::move(done)};
         g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), job);
@@ -132,6 +129,7 @@ private:
     }
 
     GtkWindow** parent_;
+    const std::string* language_;
 };
 
 struct LaunchJob {
@@ -162,8 +160,8 @@ public:
 
 }  // namespace
 
-std::shared_ptr<DialogProvider> make_gtk_dialogs(GtkWindow** parent) {
-    return std::make_shared<GtkDialogs>(parent);
+std::shared_ptr<DialogProvider> make_gtk_dialogs(GtkWindow** parent, const std::string* language) {
+    return std::make_shared<GtkDialogs>(parent, language);
 }
 
 std::shared_ptr<UrlLauncher> make_gio_launcher() { return std::make_shared<GioLauncher>(); }

@@ -26,8 +26,9 @@ struct GFree {
 };
 using GString_ = std::unique_ptr<char, GFree>;
 
-// Native dialogs for the window `parent` (GtkFileChooserNative, GtkMessageDialog).
-std::shared_ptr<DialogProvider> make_gtk_dialogs(GtkWindow** parent);
+// Native dialogs for the window `parent` (GtkFileChooserNative, GtkMessageDialog). Message
+// boxes name their buttons in `*language`, the page's language (see window_texts).
+std::shared_ptr<DialogProvider> make_gtk_dialogs(GtkWindow** parent, const std::string* language);
 // Opens URLs with the desktop's default handler through GIO.
 std::shared_ptr<UrlLauncher> make_gio_launcher();
 

@@ -119,7 +119,7 @@ public:
           automation_(b.automation_),
           mock_capture_(b.mock_capture_),
           generated_(std::move(generated)) {
-        auto dialogs = b.dialogs_ ? b.dialogs_ : detail::make_gtk_dialogs(&window_);
+        auto dialogs = b.dialogs_ ? b.dialogs_ : detail::make_gtk_dialogs(&window_, &page_language_);
         auto launcher = b.launcher_ ? b.launcher_ : detail::make_gio_launcher();
         plugins_ = std::make_unique<PluginHost>(std::move(dialogs), std::move(launcher),
                                                 run_on_main, plugin_list_);
@@ -604,8 +604,6 @@ private:
         ask.ok_cancel = true;
         ask.message = std::string(kind == PermissionKind::kDisplayCapture ? texts.screen_question
                                                                          : texts.camera_question);
-        ask.ok_label = std::string(texts.ok);
-        ask.cancel_label = std::string(texts.cancel);
         ask.args = {{"message", ask.message}, {"buttons", "okCancel"}};
         g_object_ref(request);
         const std::uint64_t generation = self->plugins_->generation();

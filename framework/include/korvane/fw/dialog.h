@@ -37,10 +37,6 @@ struct DialogRequest {
     std::string message;
     MessageKind message_kind = MessageKind::kInfo;
     bool ok_cancel = false;
-    // The window's own questions name their buttons in the page's language; without these
-    // the toolkit's labels are used.
-    std::optional<std::string> ok_label;
-    std::optional<std::string> cancel_label;
 };
 
 // The answer of a dialog: a path string or null (cancelled) for open and save, true (OK) or

@@ -36,8 +36,8 @@ enum class PermissionDecision { kDeny, kAskUser };
 // refused without asking.
 [[nodiscard]] PermissionDecision decide_permission(PermissionKind kind);
 
-// The window's own texts (the camera and screen questions, the crash notice) in the page's
-// language. As on the page, only "zh-CN" gives Chinese; every other code gives English.
+// The window's own texts (the camera and screen questions, the crash notice, the buttons of
+// every message box) in the page's language. As on the page, only "zh-CN" gives Chinese; every other code gives English.
 struct WindowTexts {
     std::string_view camera_question;
     std::string_view screen_question;
