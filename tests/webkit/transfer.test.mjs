@@ -3,6 +3,7 @@
 // stop it.
 import { before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
 import { windowForFile } from './harness/index.mjs';
 import { logInThroughPage, openTransfer, openTransferReceiveTab } from '../browser/harness/screens.mjs';
 import { eventually, seedEntries } from '../browser/harness/transfer.mjs';
@@ -54,6 +55,21 @@ test('the barcode is drawn for sending, and the recorder WebKitGTK offers record
   assert.deepEqual(await world.problems(), []);
 });
 
+
+test('a GIF recording is saved where the dialog says, as a GIF', async () => {
+  const gifPath = world.file('recording.gif');
+  await bridge.answerDialog('save', gifPath);
+  await page.getByRole('img', { name: 'Transfer barcode' }).hover();
+  await page.getByRole('combobox', { name: 'Recording format' }).selectOption('gif');
+  await page.getByRole('button', { name: 'Record', exact: true }).click();
+  await page.getByRole('button', { name: 'Done', exact: true }).click({ timeout: 90000 });
+  const bytes = await eventually(() => existsSync(gifPath) && readFileSync(gifPath).length > 12 && readFileSync(gifPath), { what: 'the GIF file', timeout: 180000 });
+  assert.equal(bytes.subarray(0, 6).toString('latin1'), 'GIF89a');
+  const dialog = (await bridge.dialogs()).filter((d) => d.kind === 'save').at(-1).args;
+  assert.deepEqual(dialog.filters, [{ name: 'GIF', extensions: ['gif'] }]);
+  assert.match(dialog.defaultPath, /^cimbar-\w+\.gif$/);
+  assert.deepEqual(await world.problems(), []);
+});
 
 test('the mock camera shows frames in the receiving view and stops when the overlay closes', async () => {
   await page.getByRole('button', { name: 'Close' }).click();
