@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "util/text.h"
 #include "util/uuid.h"
@@ -9,13 +10,30 @@
 namespace korvane {
 namespace {
 
+// 8-4-4-4-12 lower-case hex digits, version nibble 4 and variant 8, 9, a or b.
+bool is_uuid_v4_text(std::string_view id) {
+    if (id.size() != 36) return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen != (c == '-')) return false;
+        if (!hyphen && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return id[14] == '4' && std::string_view("89ab").find(id[19]) != std::string_view::npos;
+}
+
 TEST(Uuid, IsVersion4InLowerCaseHyphenatedForm) {
-    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    for (const char* wrong :
+         {"ffffffff-ffff-5fff-bfff-ffffffffffff", "ffffffff-ffff-4fff-cfff-ffffffffffff",
+          "FFFFFFFF-FFFF-4FFF-BFFF-FFFFFFFFFFFF", "ffffffffffff-4fff-bfff-ffffffffffff-",
+          "ffffffff-ffff-4fff-bfff-fffffffffff"}) {
+        EXPECT_FALSE(is_uuid_v4_text(wrong)) << wrong;
+    }
     std::set<std::string> seen;
     for (int i = 0; i < 50; ++i) {
         auto id = new_uuid_v4();
         ASSERT_TRUE(id);
-        EXPECT_TRUE(std::regex_match(*id, form)) << *id;
+        EXPECT_TRUE(is_uuid_v4_text(*id)) << *id;
         seen.insert(*id);
     }
     EXPECT_EQ(seen.size(), 50u);
