@@ -3,12 +3,12 @@ import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { repoRoot, startWorld } from './harness/index.mjs';
-import { chooseFormat, nextAlert, openDashboard, startExport, startImport, vaultSteps } from './harness/fileFlows.mjs';
+import { chooseFormat, nextAlert, nextMessage, openDashboard, startExport, startImport, vaultSteps } from './harness/fileFlows.mjs';
 
 const PASSWORD = 'import master';
 const NEEDS = [
   'check_setup_status', 'setup_master_password', 'verify_master_password', 'get_settings', 'save_passwords', 'load_passwords',
-  'analyze_import_data', 'process_import_with_resolution', 'create_backup', 'restore_backup',
+  'analyze_import_data', 'process_import_with_resolution', 'create_backup', 'restore_backup', 'load_passwords',
 ];
 const world = await startWorld({ needs: NEEDS });
 const { prepare, file, setVault, vault, loggedIn, importing } = vaultSteps(world, PASSWORD);
@@ -138,9 +138,10 @@ const STORED = [
   { id: 'b-2', website: 'b.com', username: 'bob', password: 'second' },
 ];
 
-async function answerPrompt(page, title, password) {
+async function answerPrompt(page, title, password, { again } = {}) {
   const prompt = page.getByRole('dialog', { name: title });
   await prompt.getByLabel('Password', { exact: true }).fill(password);
+  if (again !== undefined) await prompt.getByLabel('Password again', { exact: true }).fill(again);
   await prompt.getByRole('button', { name: 'Confirm' }).click();
   await prompt.waitFor({ state: 'detached' });
 }
@@ -151,7 +152,7 @@ test('a backup restores into a changed vault, and only with its own password', {
 
   await startExport(page, world.bridge, 'Korvane Backup File', file('vault-backup'));
   let alerted = nextAlert(page, world.bridge);
-  await answerPrompt(page, '🔐 Set Export Password', ' backup pw ');
+  await answerPrompt(page, '🔐 Set Export Password', ' backup pw ', { again: ' backup pw ' });
   assert.equal(await alerted, 'Export successful!');
   const path = file('vault-backup.korvane');
   const text = readFileSync(path, 'utf8');
@@ -168,10 +169,19 @@ test('a backup restores into a changed vault, and only with its own password', {
   assert.equal(await alerted, 'Error: The backup password is incorrect or the file is damaged', 'the password is sent as typed, spaces included');
   assert.equal((await vault()).length, 3);
 
+  // The restore names both sizes and waits for a yes; a no writes nothing.
+  const question = 'Restoring replaces every entry of this vault. The vault now holds 3 entries; the backup holds 2. Restore the backup?';
   await startImport(page, world.bridge, 'Korvane Backup File', path);
-  alerted = nextAlert(page, world.bridge);
+  let asked = nextMessage(page, world.bridge, false);
   await answerPrompt(page, '🔐 Enter Backup Password', ' backup pw ');
-  assert.equal(await alerted, 'Restore successful! Entries restored from the backup: 2');
+  assert.equal(await asked, question);
+  assert.equal((await vault()).length, 3);
+
+  await startImport(page, world.bridge, 'Korvane Backup File', path);
+  asked = nextAlert(page, world.bridge);
+  await answerPrompt(page, '🔐 Enter Backup Password', ' backup pw ');
+  assert.equal(await asked, question);
+  assert.equal(await nextAlert(page, world.bridge), 'Restore successful! Entries restored from the backup: 2');
   assert.deepEqual(pick(await vault(), ['id', 'website', 'username', 'password', 'notes']), STORED);
   assert.deepEqual(problems, []);
   await context.close();

@@ -36,6 +36,21 @@ describe('PasswordPrompt', () => {
     expect(onClose).toHaveBeenCalledTimes(confirmed === null ? 0 : 1);
   });
 
+  test.each([
+    ['the same text twice', 'new pw', 'new pw', true],
+    ['two different texts', 'new pw', 'new pv', false],
+    ['the second not typed', 'new pw', '', false],
+  ])('a new password typed twice: %s', (_name, first, second, confirmable) => {
+    const onConfirm = vi.fn();
+    render(inEnglish(<PasswordPrompt isOpen twice onClose={vi.fn()} onConfirm={onConfirm} />));
+    fireEvent.change(screen.getByLabelText('Password'), { target: { value: first } });
+    fireEvent.change(screen.getByLabelText('Password again'), { target: { value: second } });
+    expect(screen.getByRole('button', { name: 'Confirm' }).disabled).toBe(!confirmable);
+    expect(screen.queryByRole('alert')?.textContent ?? null).toBe(second !== '' && !confirmable ? 'The two passwords do not match' : null);
+    fireEvent.keyDown(screen.getByLabelText('Password again'), { key: 'Enter' });
+    expect(onConfirm.mock.calls).toEqual(confirmable ? [[first]] : []);
+  });
+
   test('Escape cancels and clears the field', () => {
     const onClose = vi.fn();
     const { rerender } = render(inEnglish(<PasswordPrompt isOpen onClose={onClose} onConfirm={vi.fn()} title="T" />));

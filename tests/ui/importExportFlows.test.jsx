@@ -23,14 +23,14 @@ afterEach(() => {
 
 const wrapper = ({ children }) => <I18nextProvider i18n={i18n}>{children}</I18nextProvider>;
 
-function flowsWith(api) {
+function flowsWith(api, { entryCount = 0 } = {}) {
   window.api = {
     selectFile: vi.fn(async () => ({ success: true, filePath: '/in/file' })),
     saveFile: vi.fn(async () => ({ success: true, filePath: '/out/file' })),
     ...api,
   };
   const onVaultChanged = vi.fn(async () => {});
-  const hook = renderHook(() => useImportExportFlows({ onVaultChanged }), { wrapper });
+  const hook = renderHook(() => useImportExportFlows({ onVaultChanged, entryCount }), { wrapper });
   return { api: window.api, onVaultChanged, flows: () => hook.result.current };
 }
 
@@ -230,18 +230,38 @@ describe('backups', () => {
     expect(alerts).toEqual([alert]);
   });
 
-  test('a restore sends the file document as parsed with the typed password, then reloads', async () => {
-    const { api, onVaultChanged, flows } = flowsWith({
-      readFile: vi.fn(async () => JSON.stringify(document)),
-      importKorvaneBackup: vi.fn(async () => ({ success: true, message: 'restore_success', restoredCount: 2 })),
+  const restoring = (confirmed) => {
+    const questions = [];
+    window.confirm = vi.fn(async (q) => {
+      questions.push(q);
+      return confirmed;
     });
+    return questions;
+  };
+  const answers = (options) =>
+    options?.dryRun ? { success: true, message: 'restore_checked', restoredCount: 2 } : { success: true, message: 'restore_success', restoredCount: 2 };
+
+  test.each([
+    ['agreed: the backup is restored and the list reloads', true],
+    ['declined: nothing is written or reloaded', false],
+  ])('a restore first counts the backup and asks, naming both sizes; %s', async (_name, agreed) => {
+    const questions = restoring(agreed);
+    const { api, onVaultChanged, flows } = flowsWith(
+      { readFile: vi.fn(async () => JSON.stringify(document)), importKorvaneBackup: vi.fn(async (_d, _p, options) => answers(options)) },
+      { entryCount: 5 },
+    );
     await act(() => flows().startImport('korvane'));
     expect(api.selectFile).toHaveBeenCalledWith([{ name: 'Korvane Backup File', extensions: ['korvane'] }]);
     expect(flows().prompt).toMatchObject({ isOpen: true, restoring: true });
     await act(() => flows().prompt.onConfirm('backup pw'));
-    expect(api.importKorvaneBackup).toHaveBeenCalledWith(document, 'backup pw');
-    expect(alerts).toEqual(['Restore successful! Entries restored from the backup: 2']);
-    expect(onVaultChanged).toHaveBeenCalledTimes(1);
+    expect(questions).toEqual([
+      'Restoring replaces every entry of this vault. The vault now holds 5 entries; the backup holds 2. Restore the backup?',
+    ]);
+    expect(api.importKorvaneBackup.mock.calls).toEqual(
+      agreed ? [[document, 'backup pw', { dryRun: true }], [document, 'backup pw']] : [[document, 'backup pw', { dryRun: true }]],
+    );
+    expect(alerts).toEqual(agreed ? ['Restore successful! Entries restored from the backup: 2'] : []);
+    expect(onVaultChanged).toHaveBeenCalledTimes(agreed ? 1 : 0);
   });
 
   test('a refused restore is reported and closing the prompt forgets the request', async () => {

@@ -5,14 +5,18 @@ import { join } from 'node:path';
 import { openPage } from './index.mjs';
 import { logInThroughPage } from './screens.mjs';
 
-// Resolves to the text of the page's next alert, after pressing its OK button.
-export async function nextAlert(page, bridge) {
+// Resolves to the text of the page's next message dialog, after answering it with `answer`
+// (true for OK, false for Cancel).
+export async function nextMessage(page, bridge, answer) {
   const request = await page.waitForRequest((r) => r.url().endsWith('/__ipc') && (r.postData() ?? '').includes('"plugin:dialog|message"'), {
     timeout: 30000,
   });
-  await bridge.answerDialog('message', true);
+  await bridge.answerDialog('message', answer);
   return JSON.parse(request.postData()).args.message;
 }
+
+// Resolves to the text of the page's next alert, after pressing its OK button.
+export const nextAlert = (page, bridge) => nextMessage(page, bridge, true);
 
 export async function openDashboard(page) {
   const tab = page.getByRole('tab', { name: /^(Dashboard|操作面板)$/ });

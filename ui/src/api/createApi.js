@@ -59,10 +59,11 @@ export function createApi({ host, inHost, win }) {
     return parsed;
   }
 
-  async function backupRestore(backupData, backupPassword) {
-    return wrapped('恢复备份失败:', '', () =>
-      invoke('restore_backup', { backupData, backupPassword, masterPassword: masterPassword() }),
-    );
+  // With `dryRun` the host only opens and counts the backup; nothing is written.
+  async function backupRestore(backupData, backupPassword, { dryRun = false } = {}) {
+    const args = { backupData, backupPassword, masterPassword: masterPassword() };
+    if (dryRun) args.dryRun = true;
+    return wrapped('恢复备份失败:', '', () => invoke('restore_backup', args));
   }
 
   const listeners = new Map();

@@ -86,7 +86,7 @@ export function AppRoot() {
     loadEntries();
   }, [unlocked, loadEntries]);
 
-  const fileFlows = useImportExportFlows({ onVaultChanged: loadEntries });
+  const fileFlows = useImportExportFlows({ onVaultChanged: loadEntries, entryCount: entries.length });
   const resetFileFlows = fileFlows.reset;
 
   // Locking, by hand, by idle time or by the window, ends the host session, forgets the

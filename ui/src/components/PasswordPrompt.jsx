@@ -1,17 +1,29 @@
-import { useId } from 'react';
+import { useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { XMarkIcon } from '@heroicons/react/24/outline';
 import { PasswordInput } from './PasswordInput.jsx';
 import { useTypedAnswer } from '../hooks/useTypedAnswer.js';
 
 // Asks for one password. Only a text that is not blank after trimming can be confirmed,
-// and it is handed over exactly as typed.
-export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, placeholder }) {
+// and it is handed over exactly as typed. With `twice` (a new password, such as a backup's)
+// it is typed a second time and confirmed only when both agree.
+export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, placeholder, twice = false }) {
   const { t } = useTranslation();
-  const { text, setText, canConfirm, cancel, confirm, onKeyDown } = useTypedAnswer({ onConfirm, onClose });
+  const [again, setAgain] = useState('');
+  const close = () => {
+    setAgain('');
+    onClose?.();
+  };
+  const { text, setText, canConfirm, cancel, confirm, onKeyDown } = useTypedAnswer({
+    onConfirm,
+    onClose: close,
+    accepts: (typed) => !twice || typed === again,
+  });
   const fieldId = useId();
+  const againId = useId();
   const titleId = useId();
   if (!isOpen) return null;
+  const mismatch = twice && again !== '' && again !== text;
 
   return (
     <div className="fixed inset-0 z-[70] flex items-center justify-center bg-black/50 p-4">
@@ -38,6 +50,27 @@ export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, pla
           onKeyDown={onKeyDown}
           className="rounded-lg px-3 py-2"
         />
+        {twice && (
+          <>
+            <label htmlFor={againId} className="mb-1 mt-4 block text-sm font-medium text-gray-700">
+              {t('passwordPrompt.again')}
+            </label>
+            <PasswordInput
+              id={againId}
+              value={again}
+              onChange={setAgain}
+              placeholder={t('passwordPrompt.againPlaceholder')}
+              toggleLabel={t('passwordPrompt.showPassword')}
+              onKeyDown={onKeyDown}
+              className="rounded-lg px-3 py-2"
+            />
+            {mismatch && (
+              <p role="alert" className="mt-2 text-sm text-red-600">
+                {t('passwordPrompt.mismatch')}
+              </p>
+            )}
+          </>
+        )}
         <div className="mt-6 flex justify-end gap-3">
           <button type="button" onClick={cancel} className="rounded-lg bg-gray-100 px-4 py-2 text-sm font-medium text-gray-700 hover:bg-gray-200">
             {t('common.cancel')}
@@ -45,7 +78,7 @@ export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, pla
           <button
             type="button"
             onClick={confirm}
-            disabled={!canConfirm}
+            disabled={!canConfirm || (twice && again !== text)}
             className="rounded-lg bg-blue-600 px-4 py-2 text-sm font-medium text-white hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
           >
             {t('common.confirm')}

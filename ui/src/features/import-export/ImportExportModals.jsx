@@ -17,6 +17,7 @@ export function ImportExportModals({ flows }) {
         title={t(prompt.restoring ? 'modals.password.importBackupTitle' : 'modals.password.exportBackupTitle')}
         message={t(prompt.restoring ? 'modals.password.importBackupMessage' : 'modals.password.exportBackupMessage')}
         placeholder={t('modals.password.placeholder')}
+        twice={!prompt.restoring}
       />
       {preview.isOpen && preview.analysis && (
         <ImportPreviewDialog

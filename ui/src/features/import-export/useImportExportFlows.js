@@ -7,6 +7,16 @@ import { NO_FILE_CHOSEN, caughtText, entryCountOf, libraryFailure } from './flow
 
 const UNREADABLE_BACKUP = '读取文件失败: 读取文件失败';
 
+// The number of entries stored now, read from the vault itself.
+async function currentCount(fallback) {
+  try {
+    const list = await window.api.getPasswords();
+    return Array.isArray(list) ? list.length : fallback;
+  } catch {
+    return fallback;
+  }
+}
+
 function failure(message) {
   return new Error(message ?? '');
 }
@@ -19,10 +29,12 @@ export function previewEntries(analysis) {
 
 // The file flows that the application root runs for the import and export choosers:
 // picking files, the backup password prompt and the import preview. Every flow reports
-// with an alert. `onVaultChanged` reloads the entry list after an import or a restore.
+// with an alert. `onVaultChanged` reloads the entry list after an import or a restore;
+// `entryCount` is the size of the vault as the page holds it, named before a restore when
+// the vault cannot be counted afresh.
 // `reset()` forgets everything pending (the vault was locked); a flow still waiting on the
 // host when that happens opens nothing afterwards.
-export function useImportExportFlows({ onVaultChanged }) {
+export function useImportExportFlows({ onVaultChanged, entryCount = 0 }) {
   const { t } = useTranslation();
   const [backupImport, setBackupImport] = useState(null);
   const [backupExport, setBackupExport] = useState(null);
@@ -118,6 +130,12 @@ export function useImportExportFlows({ onVaultChanged }) {
     closePrompt();
     try {
       if (restoring) {
+        // The backup replaces the whole vault: it is opened and counted first, and restored
+        // only once the user has seen both sizes and agreed.
+        const checked = await window.api.importKorvaneBackup(restoring.backupData, password, { dryRun: true });
+        if (!checked?.success) throw failure(hostMessage(t, checked?.message));
+        const question = t('modals.restoreConfirm.message', { current: await currentCount(entryCount), backup: checked.restoredCount });
+        if ((await window.confirm(question)) !== true) return;
         const answer = await window.api.importKorvaneBackup(restoring.backupData, password);
         if (!answer?.success) throw failure(hostMessage(t, answer?.message));
         alert(`${t('common.restoreSuccess')} ${hostMessage(t, answer.message, { count: answer.restoredCount })}`);
