@@ -117,7 +117,13 @@ test('deleting asks first; Cancel keeps the entry, OK removes it', { skip: world
   await world.bridge.answerDialog('message', true);
   await router.getByTitle('Delete').click();
   await router.waitFor({ state: 'detached' });
-  assert.ok(!(await storedEntries(world.bridge, PASSWORD)).some((e) => e.id === 'gone'));
+  // The card can leave the list a moment before the host has written the change.
+  let stored = true;
+  for (let i = 0; i < 100 && stored; i += 1) {
+    stored = (await storedEntries(world.bridge, PASSWORD)).some((e) => e.id === 'gone');
+    if (stored) await page.waitForTimeout(100);
+  }
+  assert.ok(!stored, 'the host no longer holds the entry');
   await setUiSettings(world.bridge, { hideSensitiveButtons: true });
   await context.close();
 });
