@@ -145,3 +145,21 @@ test('the preview in Chinese', { skip: world.skip }, async () => {
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('times show their year, and a row whose file gave no time is marked under the smart choice', { skip: world.skip }, async () => {
+  await setVault(STORED);
+  const path = file('no-times.csv');
+  writeFileSync(path, ['website,username,password', 'a.com,ann,undated-a'].join('\n'));
+  const { page, context, problems } = await loggedIn();
+  await startImport(page, world.bridge, 'CSV File', path);
+  const preview = page.getByRole('dialog', { name: 'Import Preview' });
+  const a = preview.getByRole('listitem', { name: 'a.com · ann' });
+  await a.waitFor();
+  await a.getByText(/2024/).first().waitFor();
+  assert.equal(await a.getByRole('note').textContent(), 'The file gave this entry no time: Smart merge counts it as changed now and takes it over the stored one.');
+  await modeButton(preview, 'Keep existing').click();
+  assert.equal(await a.getByRole('note').count(), 0);
+  await preview.getByRole('button', { name: 'Cancel' }).click();
+  assert.deepEqual(problems, []);
+  await context.close();
+});

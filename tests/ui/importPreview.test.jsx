@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen, within } from '@testing-library/rea
 import { I18nextProvider } from 'react-i18next';
 import { createI18n } from '../../ui/src/i18n/index.js';
 import { ImportPreviewDialog } from '../../ui/src/features/import-export/ImportPreviewDialog.jsx';
-import { decisionsForMode, formatUpdatedAt, secretOf } from '../../ui/src/features/import-export/previewRules.js';
+import { decisionsForMode, formatUpdatedAt, secretOf, timeFilledIn } from '../../ui/src/features/import-export/previewRules.js';
 
 let i18n;
 beforeAll(() => {
@@ -74,13 +74,38 @@ describe('formatUpdatedAt', () => {
     expect(formatUpdatedAt(stamp, language, 'None')).toBe(shown);
   });
 
-  test('a time is shown in the interface language without the year', () => {
+  test('a time is shown in the interface language with its year', () => {
     const stamp = '2024-03-05T10:07:00Z';
     const date = new Date(Date.UTC(2024, 2, 5, 10, 7));
-    const options = { month: 'numeric', day: 'numeric', hour: '2-digit', minute: '2-digit' };
+    const options = { year: 'numeric', month: 'numeric', day: 'numeric', hour: '2-digit', minute: '2-digit' };
     expect(formatUpdatedAt(stamp, 'en', 'None')).toBe(date.toLocaleString('en-US', options));
     expect(formatUpdatedAt(stamp, 'zh-CN', 'None')).toBe(date.toLocaleString('zh-CN', options));
-    expect(formatUpdatedAt(stamp, 'en', 'None')).not.toContain('2024');
+    expect(formatUpdatedAt(stamp, 'en', 'None')).toContain('2024');
+    expect(formatUpdatedAt(stamp, 'zh-CN', 'None')).toContain('2024');
+  });
+});
+
+describe('timeFilledIn', () => {
+  const analysedAt = Date.UTC(2026, 0, 10, 12, 0, 0);
+  test.each([
+    ['filled in by the analysis', '2026-01-10T12:00:00.250+00:00', analysedAt, true],
+    ['a clock reading a moment before', '2026-01-10T11:59:59.500+00:00', analysedAt, true],
+    ['carried by the file', '2025-12-24T08:00:00+00:00', analysedAt, false],
+    ['no analysis time known', '2026-01-10T12:00:00.250+00:00', undefined, false],
+    ['not a time', 'yesterday', analysedAt, false],
+  ])('%s', (_name, updatedAt, at, filled) => {
+    expect(timeFilledIn({ updatedAt }, at)).toBe(filled);
+  });
+
+  test('under the smart choice only a conflict whose file gave no time is marked', () => {
+    const at = Date.UTC(2026, 0, 10, 12, 0, 0);
+    const noTime = conflict(entry('i1', 'a.com', '2026-01-10T12:00:00.100+00:00'), entry('s1', 'a.com', '2025-01-01T00:00:00Z'));
+    const withTime = conflict(entry('i2', 'b.com', '2025-06-01T00:00:00Z'), entry('s2', 'b.com', '2025-01-01T00:00:00Z'));
+    render(<Preview isOpen conflicts={[noTime, withTime]} importData={[noTime.imported, withTime.imported]} analysedAt={at} />);
+    const notes = screen.getAllByRole('note');
+    expect(notes.map((n) => n.closest('li').getAttribute('aria-label'))).toEqual(['a.com · u']);
+    fireEvent.click(screen.getByRole('button', { name: /Keep existing/ }));
+    expect(screen.queryAllByRole('note')).toEqual([]);
   });
 });
 

@@ -44,7 +44,8 @@ function EntrySide({ entry, revealed, onToggle }) {
 }
 
 // A stored entry and its incoming namesake side by side, with the three ways to settle it.
-export function ConflictBlock({ conflict, decision, onDecide, isRevealed, onToggleReveal }) {
+// `timeNotInFile` marks an incoming entry whose time the file did not carry.
+export function ConflictBlock({ conflict, decision, onDecide, isRevealed, onToggleReveal, timeNotInFile = false }) {
   const { t } = useTranslation();
   const { imported, existing } = conflict;
   const id = imported?.id;
@@ -59,6 +60,11 @@ export function ConflictBlock({ conflict, decision, onDecide, isRevealed, onTogg
         <span className="rounded bg-gray-100 px-1.5 py-0.5 text-xs text-gray-600">{kindLabel(t, imported?.type)}</span>
         <span className="ml-auto rounded bg-amber-100 px-2 py-0.5 text-xs font-medium text-amber-700">{t('modals.importPreview.conflict')}</span>
       </div>
+      {timeNotInFile && (
+        <p role="note" className="mb-3 rounded-lg bg-orange-100 px-3 py-2 text-xs font-medium text-orange-800">
+          {t('modals.importPreview.timeNotInFile')}
+        </p>
+      )}
       <div className="grid grid-cols-3 gap-3">
         <ChoiceCard
           label={t('modals.importPreview.keepExisting')}

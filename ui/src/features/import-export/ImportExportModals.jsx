@@ -27,6 +27,7 @@ export function ImportExportModals({ flows }) {
           importData={previewEntries(preview.analysis)}
           existingData={preview.analysis.existing ?? []}
           conflicts={preview.analysis.conflicts ?? []}
+          analysedAt={preview.analysedAt}
         />
       )}
     </>

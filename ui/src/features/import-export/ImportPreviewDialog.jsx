@@ -5,7 +5,7 @@ import { joinClasses } from '../../utils/joinClasses.js';
 import { ConflictBlock } from './ConflictBlock.jsx';
 import { DialogHeader } from './DialogHeader.jsx';
 import { NewEntryRow } from './NewEntryRow.jsx';
-import { INITIAL_MODE, PREVIEW_MODES, decisionsForMode } from './previewRules.js';
+import { INITIAL_MODE, PREVIEW_MODES, decisionsForMode, timeFilledIn } from './previewRules.js';
 
 const NO_CONFLICTS = [];
 
@@ -15,7 +15,10 @@ const NO_CONFLICTS = [];
 // dialog. State lasts while the dialog stays mounted, so a caller that keeps one instance
 // sends the decisions left from its previous preview when the next one has no conflict.
 // `existingData` (the stored entries) is accepted for the callers' sake and not shown.
-export function ImportPreviewDialog({ isOpen, onClose, onConfirm, importData = [], conflicts = NO_CONFLICTS }) {
+// `analysedAt` (milliseconds) is when the analysis of a file began: under the smart choice a
+// conflict whose incoming time the file did not carry is marked, since its time is the
+// analysis's own.
+export function ImportPreviewDialog({ isOpen, onClose, onConfirm, importData = [], conflicts = NO_CONFLICTS, analysedAt }) {
   const { t } = useTranslation();
   const titleId = useId();
   const [decisions, setDecisions] = useState({});
@@ -93,6 +96,7 @@ export function ImportPreviewDialog({ isOpen, onClose, onConfirm, importData = [
                 key={index}
                 conflict={conflict}
                 decision={decisions[entry.id]}
+                timeNotInFile={mode === 'smart' && timeFilledIn(conflict.imported, analysedAt)}
                 onDecide={decide}
                 isRevealed={isRevealed}
                 onToggleReveal={toggleReveal}

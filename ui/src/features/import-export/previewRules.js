@@ -59,7 +59,20 @@ export function secretOf(entry) {
 
 export const HIDDEN_SECRET = '••••••••';
 
-const TIME_FORMAT = { month: 'numeric', day: 'numeric', hour: '2-digit', minute: '2-digit' };
+const TIME_FORMAT = { year: 'numeric', month: 'numeric', day: 'numeric', hour: '2-digit', minute: '2-digit' };
+
+// The host gives an entry whose file carried no "updatedAt" the time of the analysis; a stamp
+// that late (with a second's slack for the clock reading) cannot have come from the file.
+const ANALYSIS_SLACK_MS = 1000;
+
+// Whether the incoming entry's time is one the host filled in during the analysis that began
+// at `analysedAt` (milliseconds), rather than one the file carried. Without `analysedAt`
+// (entries that always carry their times) the answer is false.
+export function timeFilledIn(entry, analysedAt) {
+  if (typeof analysedAt !== 'number') return false;
+  const millis = rfc3339Millis(entry?.updatedAt);
+  return !Number.isNaN(millis) && millis >= analysedAt - ANALYSIS_SLACK_MS;
+}
 
 // The time line of an entry: `noneText` without a stamp, the stamp in the interface
 // language's form, or the stamp as written when it is not a time the page can read.

@@ -40,6 +40,7 @@ export function useImportExportFlows({ onVaultChanged, entryCount = 0 }) {
   const [backupExport, setBackupExport] = useState(null);
   const [promptOpen, setPromptOpen] = useState(false);
   const [analysis, setAnalysis] = useState(null);
+  const [analysedAt, setAnalysedAt] = useState(undefined);
   const [previewOpen, setPreviewOpen] = useState(false);
   const generation = useRef(0);
 
@@ -75,6 +76,7 @@ export function useImportExportFlows({ onVaultChanged, entryCount = 0 }) {
         setPromptOpen(true);
         return;
       }
+      const startedAt = Date.now();
       const answer = await window.api.importPasswords(picked.filePath, FILE_TYPE[format]);
       if (!answer?.success) throw failure(libraryFailure(t, answer?.message));
       if (!current()) return;
@@ -82,6 +84,7 @@ export function useImportExportFlows({ onVaultChanged, entryCount = 0 }) {
       if (entryCountOf(answer.analysis) === 0) throw failure(t('errors.noEntriesInFile'));
       if (answer.requiresPreview) {
         setAnalysis(answer.analysis);
+        setAnalysedAt(startedAt);
         setPreviewOpen(true);
         return;
       }
@@ -174,6 +177,6 @@ export function useImportExportFlows({ onVaultChanged, entryCount = 0 }) {
     startExport,
     reset,
     prompt: { isOpen: promptOpen, restoring: backupImport !== null, onConfirm: confirmPrompt, onClose: closePrompt },
-    preview: { isOpen: previewOpen, analysis, onConfirm: confirmPreview, onClose: closePreview },
+    preview: { isOpen: previewOpen, analysis, analysedAt, onConfirm: confirmPreview, onClose: closePreview },
   };
 }
