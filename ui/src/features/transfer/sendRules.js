@@ -90,9 +90,10 @@ export function videoExtension(mime) {
   return mime.includes('mp4') ? 'mp4' : 'webm';
 }
 
-// The save dialog's filter and default name of a recording.
-export function saveTarget(formatId, extension, densityMode) {
+// The save dialog's filter and default name of a recording; `stillName` names the filter of
+// a WebP still in the interface language.
+export function saveTarget(formatId, extension, densityMode, stillName = 'WebP Image') {
   if (formatId === 'gif') return { filters: [{ name: 'GIF', extensions: ['gif'] }], name: `cimbar-${densityMode}.gif` };
-  if (formatId === 'webp') return { filters: [{ name: 'WebP Image', extensions: ['webp'] }], name: `cimbar-${densityMode}.webp` };
+  if (formatId === 'webp') return { filters: [{ name: stillName, extensions: ['webp'] }], name: `cimbar-${densityMode}.webp` };
   return { filters: [{ name: formatId.toUpperCase(), extensions: [extension] }], name: `cimbar-${densityMode}.${extension}` };
 }

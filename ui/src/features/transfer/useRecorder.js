@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { currentFramesPerSecond } from '../../lib/cimbar.js';
 import { encodeGif } from '../../lib/gif.js';
 import {
@@ -17,8 +18,8 @@ async function blobBytes(blob) {
 
 // Offers the bytes through the save dialog and writes them where the user chose. A
 // cancelled dialog or a failed write is only logged.
-async function saveRecording(bytes, formatId, extension, densityMode) {
-  const { filters, name } = saveTarget(formatId, extension, densityMode);
+async function saveRecording(bytes, formatId, extension, densityMode, stillName) {
+  const { filters, name } = saveTarget(formatId, extension, densityMode, stillName);
   const answer = await window.api.saveFile(filters, name);
   if (!answer?.success) {
     console.log('Recording not saved:', answer?.message);
@@ -35,6 +36,7 @@ function canvasToBlob(canvas, type, quality) {
 // copies taken at 12 per second, or one WebP still. `phase` is "idle", "recording",
 // "saving", "gif" (encoding, `gifPercent` done) or "exporting" (the still).
 export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
+  const { t } = useTranslation();
   const [format, setFormat] = useState('mp4');
   const [phase, setPhase] = useState('idle');
   const [seconds, setSeconds] = useState(0);
@@ -130,7 +132,7 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
         const blob = await canvasToBlob(canvas, 'image/webp', WEBP_QUALITY);
         // A web view without a WebP encoder hands back PNG instead of failing.
         if (blob?.type !== 'image/webp') throw new Error(`the canvas gave ${blob?.type ?? 'nothing'} instead of image/webp`);
-        await saveRecording(await blobBytes(blob), 'webp', 'webp', densityMode);
+        await saveRecording(await blobBytes(blob), 'webp', 'webp', densityMode, t('cimbar.webpImage'));
       });
       return;
     }
@@ -143,7 +145,7 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
     }
     setSeconds(0);
     setPhase('recording');
-  }, [canvasRef, format, phase, densityMode, startGif, startVideo, finishWith]);
+  }, [canvasRef, format, phase, densityMode, startGif, startVideo, finishWith, t]);
 
   const stop = useCallback(() => {
     if (phase === 'recording') session.current?.finish();
