@@ -8,6 +8,7 @@ import { I18nextProvider } from 'react-i18next';
 import { createI18n, resources } from '../../ui/src/i18n/index.js';
 import { LoginScreen } from '../../ui/src/features/unlock/LoginScreen.jsx';
 import { OneTimeCodePanel } from '../../ui/src/features/vault/totp/OneTimeCodePanel.jsx';
+import { EntryCard } from '../../ui/src/features/vault/card/EntryCard.jsx';
 import { DataViewerModal } from '../../ui/src/features/vault/card/DataViewerModal.jsx';
 import { PasswordPrompt } from '../../ui/src/components/PasswordPrompt.jsx';
 import { MessageDialog } from '../../ui/src/components/MessageDialog.jsx';
@@ -113,6 +114,23 @@ const SCREENS = [
       await settle();
       await act(async () => fireEvent.click(screen.getAllByRole('button', { name: i18n.t('totp.copySecret') })[0]));
     },
+  ],
+  [
+    'entry cards of every kind, one without website or notes',
+    () => (
+      <>
+        {[
+          { id: 'c1', type: 'password', website: 'site.example', username: 'ann', password: 'pw', notes: 'n' },
+          { id: 'c2', type: 'mfa', secret: 'JBSWY3DPEHPK3PXP' },
+          { id: 'c3', type: 'base64', website: 'site.example', base64Data: 'aGVsbG8=' },
+          { id: 'c4', type: 'json', website: 'site.example', jsonData: '{"a":1}' },
+          { id: 'c5', type: 'string', website: 'site.example', stringData: 'x' },
+        ].map((entry) => (
+          <EntryCard key={entry.id} password={entry} onEdit={() => {}} onDelete={() => {}} />
+        ))}
+      </>
+    ),
+    async () => settle(),
   ],
   [
     'the data viewer, decoded and failing',

@@ -23,8 +23,6 @@ import { formatEntryDate } from './entryDate.js';
 import { hasUsername, kindBlock, kindOf } from './entryKinds.js';
 import { buildTotpQrDataUrl, totpAccount, totpIssuer } from './totpQr.js';
 
-const NO_NOTES = 'No notes';
-
 const CLOSED_VIEWER = { isOpen: false, title: '', data: '', type: 'text' };
 
 // A use of the entry: counted on the host once the clipboard holds the field. Not awaited;
@@ -196,7 +194,7 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
                   </button>
                 </div>
                 <div id={`qrcode-container-${entry.id}`} className="flex justify-center">
-                  <img src={qrImage} alt="TOTP QR Code" className="h-48 w-48" />
+                  <img src={qrImage} alt={t('vault.totpQrCode')} className="h-48 w-48" />
                 </div>
                 <p className="mt-2 text-xs text-gray-500">{t('vault.totpQrCodeDesc')}</p>
               </div>
@@ -225,7 +223,7 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
       ) : (
         <div className="flex items-center gap-1.5 text-xs text-gray-600 opacity-50">
           <GlobeAltIcon className="h-4 w-4 shrink-0" aria-hidden="true" />
-          <span className="min-w-0 truncate">{entry.website || NO_NOTES}</span>
+          <span className="min-w-0 truncate">{entry.website || t('vault.noNotes')}</span>
         </div>
       )}
 
