@@ -37,8 +37,16 @@ constexpr double kClearMargin = 0.25;
 // The smallest symbol worth reading has cells of about two pixels; shorter runs are noise.
 constexpr int kMinFinderPixels = 12;
 constexpr int kMinAlignPixels = 8;
-// Bounds the work on pictures full of mark-like runs (sensor noise, dithering).
+// Bounds the work on pictures full of mark-like runs (sensor noise, dithering): this many
+// confirmations, and one more per this many pixels of a larger picture. The symbol's own
+// data holds runs that look like marks too; a fixed budget ran out on large pictures
+// before the scan reached the lower finder, and frames that looked perfect were missed.
 constexpr int kMaxConfirms = 6000;
+constexpr int kPixelsPerConfirm = 32;
+// Pictures at least this many pixels on their shorter side are scanned on every other line.
+constexpr int kSparseScanSide = 600;
+// A finder confirmed on this many lines is taken as found.
+constexpr int kWellSeen = 8;
 // Correction rounds after the first reading; each reads every cell again.
 constexpr int kMeshPasses = 2;
 // Farther than this (in cells) from its neighbours' median, a node's own match is not trusted.
@@ -113,7 +121,8 @@ bool invert(const std::array<double, 16>& a, int n, std::array<double, 16>& out)
 
 class Scanner {
   public:
-    Scanner(const uint8_t* rgba, int w, int h) : px_(rgba), w_(w), h_(h) {}
+    Scanner(const uint8_t* rgba, int w, int h)
+        : px_(rgba), w_(w), h_(h), max_confirms_(std::max(kMaxConfirms, w * h / kPixelsPerConfirm)) {}
 
     int run(int mode_hint, std::span<uint8_t> out, ScanInfo* info);
 
@@ -165,6 +174,7 @@ class Scanner {
     std::vector<Mark> finders_;
     std::vector<Mark> aligns_;
     int confirms_ = 0;
+    int max_confirms_ = 0;
     // Working storage of one geometry's reading, kept across attempts within the frame.
     CorrectionMesh mesh_;  // in cells, at the pilot-grid nodes
     bool mesh_tried_ = false;
@@ -175,6 +185,7 @@ class Scanner {
     std::vector<uint8_t> ref_ch_, has_ref_, weak_span_, format_bit_, bytes_;
     std::vector<std::array<double, 6>> level_;  // per node: off and on level per channel
     std::vector<float> t_;      // per cell and channel: share of the local on/off span
+    std::vector<float> raw_;    // per cell and channel: the sample as a share of full scale
     std::vector<float> ideal_;  // per cell and channel: known or decided on (1) or off (0)
     std::vector<float> next_, confidence_;
 };
@@ -319,7 +330,10 @@ void Scanner::scan_lines(bool columns) {
     const int lines = columns ? w_ : h_, len = columns ? h_ : w_;
     std::vector<uint8_t> line(static_cast<size_t>(len));
     runs.reserve(static_cast<size_t>(len));
-    for (int at = 0; at < lines; ++at) {
+    // In a picture of a camera's or a desktop's size, a finder worth reading spans many
+    // lines: every other line still crosses each finder's core several times.
+    const int step = std::min(w_, h_) >= kSparseScanSide ? 2 : 1;
+    for (int at = 0; at < lines; at += step) {
         runs.clear();
         for (int i = 0; i < len; ++i)
             line[static_cast<size_t>(i)] = columns ? bin_[static_cast<size_t>(i) * w_ + at]
@@ -337,7 +351,7 @@ void Scanner::scan_lines(bool columns) {
                               runs[i + 4].len};
             double u;
             Mark m;
-            if (confirms_ >= kMaxConfirms) return;
+            if (confirms_ >= max_confirms_) return;
             const double mid = runs[i + 2].start + runs[i + 2].len / 2.0;
             const double x = columns ? at : mid, y = columns ? mid : at;
             if (finder_ratio(r, u) && runs[i - 1].len >= 0.4 * u && runs[i + 5].len >= 0.4 * u) {
@@ -505,6 +519,7 @@ void Scanner::read_cells(const Homography& hmg, const Layout& l) {
     // known of its colour: marks, pilots and the format strip are known; data is decided.
     const int cells = l.cols * l.rows;
     t_.assign(static_cast<size_t>(cells) * 3, 0.0f);
+    raw_.assign(t_.size(), 0.0f);
     ideal_.assign(t_.size(), 0.0f);
     weak_span_.assign(static_cast<size_t>(cells), 0);
     const uint16_t format = format_word(l.mode);
@@ -515,6 +530,9 @@ void Scanner::read_cells(const Homography& hmg, const Layout& l) {
     for (int cell = 0; cell < cells; ++cell) {
         const int row = cell / l.cols, col = cell % l.cols;
         const auto v = reduce(l, sample(hmg, col, row));
+        for (int k = 0; k < 3; ++k)
+            raw_[static_cast<size_t>(cell) * 3 + static_cast<size_t>(k)] =
+                static_cast<float>(v[static_cast<size_t>(k)] / 255.0);
         const double gi =
             std::clamp((row - kPilotOffset) / static_cast<double>(kPilotStep), 0.0, pr - 1.0);
         const double gj =
@@ -609,9 +627,12 @@ void Scanner::read_cells(const Homography& hmg, const Layout& l) {
 void Scanner::correct_colours(const Layout& l) {
     // Crosstalk between the camera's colour filters and lost saturation move every colour
     // towards the others, in a way the per-channel levels cannot undo: a cyan cell reads
-    // half red. Over the pilots, whose colours are known, fit the readings as an affine
-    // map of the colour shown, t = A x + b (least squares), and read every cell through
-    // its inverse, x = A^-1 (t - b).
+    // half red. Over the pilots, whose colours are known, fit the cells' colours as the
+    // picture shows them (v, as shares of full scale) as an affine map of the colour shown,
+    // v = A x + b (least squares), and read every cell through its inverse,
+    // x = A^-1 (v - b). The fit is made on the picture's own values: the per-channel
+    // levels mix in whichever colours happen to lie near each node, which a map fitted
+    // after them could not undo.
     const int channels = l.bits_per_cell == 3 ? 3 : 2;
     const int z_len = channels + 1;
     std::array<double, 16> m{};  // normal matrix, z_len x z_len
@@ -628,7 +649,7 @@ void Scanner::correct_colours(const Layout& l) {
                 m[static_cast<size_t>(a * z_len + b)] += z[static_cast<size_t>(a)] * z[static_cast<size_t>(b)];
             for (int k = 0; k < channels; ++k)
                 r[static_cast<size_t>(k)][static_cast<size_t>(a)] +=
-                    z[static_cast<size_t>(a)] * t_[static_cast<size_t>(pilot.cell) * 3 + static_cast<size_t>(k)];
+                    z[static_cast<size_t>(a)] * raw_[static_cast<size_t>(pilot.cell) * 3 + static_cast<size_t>(k)];
         }
         ++used;
     }
@@ -650,10 +671,10 @@ void Scanner::correct_colours(const Layout& l) {
         }
     std::array<double, 16> a_inv{};
     if (!invert(a_mat, channels, a_inv)) return;
-    // A map that shrinks some colour difference below a fifth of its span cannot be read
+    // A map that shrinks some colour difference below a tenth of full scale cannot be read
     // through, however it is inverted.
     for (int k = 0; k < channels; ++k)
-        if (a_mat[static_cast<size_t>(k * channels + k)] < 0.2) return;
+        if (a_mat[static_cast<size_t>(k * channels + k)] < 0.1) return;
     // Where the levels alone already read as many pilots clearly (a quarter of the span
     // from the threshold), the map is left out: fitted
     // to pilots that blur or a bowed lens smeared, it would only add noise.
@@ -661,7 +682,7 @@ void Scanner::correct_colours(const Layout& l) {
         double v = 0;
         for (int j = 0; j < channels; ++j)
             v += a_inv[static_cast<size_t>(k * channels + j)] *
-                 (t_[at + static_cast<size_t>(j)] - offset[static_cast<size_t>(j)]);
+                 (raw_[at + static_cast<size_t>(j)] - offset[static_cast<size_t>(j)]);
         return v;
     };
     int raw_right = 0, model_right = 0;
@@ -684,7 +705,7 @@ void Scanner::correct_colours(const Layout& l) {
         const size_t at = static_cast<size_t>(cell) * 3;
         std::array<double, 3> d{};
         for (int k = 0; k < channels; ++k)
-            d[static_cast<size_t>(k)] = t_[at + static_cast<size_t>(k)] - offset[static_cast<size_t>(k)];
+            d[static_cast<size_t>(k)] = raw_[at + static_cast<size_t>(k)] - offset[static_cast<size_t>(k)];
         for (int k = 0; k < channels; ++k) {
             double v = 0;
             for (int j = 0; j < channels; ++j)
@@ -1012,7 +1033,7 @@ bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mo
     for (Mode mode : order) {
         const Layout& l = layout(mode);
         const double c0 = 3.5, c1 = l.cols - 3.5, r1 = l.rows - 3.5;
-        Point pal = predicted;
+        Point scored = predicted;
         double best = -1e9;
         for (int c = 0; c < nc; ++c) {
             const Point& p = candidates[static_cast<size_t>(c)];
@@ -1021,54 +1042,64 @@ bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mo
             const double score = alignment_score(p, ex, ey);
             if (score > best) {
                 best = score;
-                pal = p;
+                scored = p;
             }
         }
-        const auto hmg = Homography::from_points(
-            {Point{c0, c0}, Point{c1, c0}, Point{c0, r1}, Point{c1, r1}}, {ptl, ptr, pbl, pal});
-        if (!hmg) continue;
-        // Format strip, thresholded between the top-left finder's white and black rings.
-        auto lum = [&](double c, double r) {
-            const Point p = hmg->map(c, r);
-            return luminance_at(p.x, p.y);
-        };
-        const double white_level =
-            (lum(0.5, 3.5) + lum(3.5, 0.5) + lum(3.5, 3.5) + lum(6.5, 3.5)) / 4;
-        const double black_level =
-            (lum(1.5, 3.5) + lum(3.5, 1.5) + lum(5.5, 3.5) + lum(3.5, 5.5)) / 4;
-        if (white_level - black_level < kMinContrast) continue;
-        const double thr = (white_level + black_level) / 2;
-        int dist[kModeCount] = {0, 0, 0, 0};
-        for (int copy = 0; copy < 2; ++copy) {
-            uint16_t word = 0;
-            for (int b = 0; b < kFormatBits; ++b) {
-                const int cell = l.format_cells[copy][b];
-                const int row = cell / l.cols, col = cell % l.cols;
-                word = static_cast<uint16_t>(word << 1 | (lum(col + 0.5, row + 0.5) > thr ? 1 : 0));
+        // The best-scored candidate first; when the format strip does not read through it
+        // (a candidate in the data that happened to look like the mark), the parallelogram's
+        // corner, which is close enough for the strip beside the top-left finder.
+        const std::array<Point, 2> corners = {scored, predicted};
+        const int tries = scored.x != predicted.x || scored.y != predicted.y ? 2 : 1;
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            const Point pal = corners[static_cast<size_t>(attempt)];
+            const auto hmg = Homography::from_points(
+                {Point{c0, c0}, Point{c1, c0}, Point{c0, r1}, Point{c1, r1}}, {ptl, ptr, pbl, pal});
+            if (!hmg) continue;
+            // Format strip, thresholded between the top-left finder's white and black rings.
+            auto lum = [&](double c, double r) {
+                const Point p = hmg->map(c, r);
+                return luminance_at(p.x, p.y);
+            };
+            const double white_level =
+                (lum(0.5, 3.5) + lum(3.5, 0.5) + lum(3.5, 3.5) + lum(6.5, 3.5)) / 4;
+            const double black_level =
+                (lum(1.5, 3.5) + lum(3.5, 1.5) + lum(5.5, 3.5) + lum(3.5, 5.5)) / 4;
+            if (white_level - black_level < kMinContrast) continue;
+            const double thr = (white_level + black_level) / 2;
+            int dist[kModeCount] = {0, 0, 0, 0};
+            for (int copy = 0; copy < 2; ++copy) {
+                uint16_t word = 0;
+                for (int b = 0; b < kFormatBits; ++b) {
+                    const int cell = l.format_cells[copy][b];
+                    const int row = cell / l.cols, col = cell % l.cols;
+                    word = static_cast<uint16_t>(word << 1 |
+                                                 (lum(col + 0.5, row + 0.5) > thr ? 1 : 0));
+                }
+                for (int k = 0; k < kModeCount; ++k)
+                    dist[k] += std::popcount(
+                        static_cast<unsigned>(word ^ format_word(static_cast<Mode>(k))));
             }
+            const int own = dist[static_cast<int>(mode)];
+            bool nearest = own <= 6;
             for (int k = 0; k < kModeCount; ++k)
-                dist[k] +=
-                    std::popcount(static_cast<unsigned>(word ^ format_word(static_cast<Mode>(k))));
+                if (k != static_cast<int>(mode) && dist[k] <= own) nearest = false;
+            if (!nearest) continue;
+            if (info) {
+                info->found = true;
+                info->mode_number = mode_number(mode);
+            }
+            // Perspective moves the fourth corner off the parallelogram: find the mark itself.
+            const Point ex{(pal.x - pbl.x) / (l.cols - 7), (pal.y - pbl.y) / (l.cols - 7)};
+            const Point ey{(pal.x - ptr.x) / (l.rows - 7), (pal.y - ptr.y) / (l.rows - 7)};
+            const Point refined = refine_alignment(pal, ex, ey);
+            const auto fine = Homography::from_points(
+                {Point{c0, c0}, Point{c1, c0}, Point{c0, r1}, Point{c1, r1}},
+                {ptl, ptr, pbl, refined});
+            if (fine && decode_geometry(*fine, l, out, written, info)) return true;
+            return refined.x != pal.x || refined.y != pal.y
+                       ? decode_geometry(*hmg, l, out, written, info)
+                       : false;
         }
-        const int own = dist[static_cast<int>(mode)];
-        bool nearest = own <= 6;
-        for (int k = 0; k < kModeCount; ++k)
-            if (k != static_cast<int>(mode) && dist[k] <= own) nearest = false;
-        if (!nearest) continue;
-        if (info) {
-            info->found = true;
-            info->mode_number = mode_number(mode);
-        }
-        // Perspective moves the fourth corner off the parallelogram: find the mark itself.
-        const Point ex{(pal.x - pbl.x) / (l.cols - 7), (pal.y - pbl.y) / (l.cols - 7)};
-        const Point ey{(pal.x - ptr.x) / (l.rows - 7), (pal.y - ptr.y) / (l.rows - 7)};
-        const Point refined = refine_alignment(pal, ex, ey);
-        const auto fine = Homography::from_points(
-            {Point{c0, c0}, Point{c1, c0}, Point{c0, r1}, Point{c1, r1}}, {ptl, ptr, pbl, refined});
-        if (fine && decode_geometry(*fine, l, out, written, info)) return true;
-        return refined.x != pal.x || refined.y != pal.y
-                   ? decode_geometry(*hmg, l, out, written, info)
-                   : false;
     }
     return false;
 }
@@ -1076,7 +1107,12 @@ bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mo
 int Scanner::run(int mode_hint, std::span<uint8_t> out, ScanInfo* info) {
     binarise();
     scan_lines(false);
-    scan_lines(true);
+    // Columns find the finders whose thin rings a horizontally squashed or blurred picture
+    // lost along its rows; when the rows found three finders seen several times over, the
+    // columns rarely add one and cost as much again.
+    int seen = 0;
+    for (const auto& f : finders_) seen += f.count >= kWellSeen;
+    if (seen < 3) scan_lines(true);
     std::sort(finders_.begin(), finders_.end(),
               [](const Mark& a, const Mark& b) { return a.count > b.count; });
     if (finders_.size() > static_cast<size_t>(kMaxFinders)) finders_.resize(kMaxFinders);

@@ -11,7 +11,7 @@ namespace korvane::codec {
 
 inline constexpr int kMinImageSide = 16;
 inline constexpr int kMaxImageSide = 4096;
-inline constexpr int kMaxPacketsPerFrame = 8;
+inline constexpr int kMaxPacketsPerFrame = 16;
 
 struct ScanInfo {
     bool found = false;  // a symbol's format strip was read

@@ -8,7 +8,7 @@
 namespace korvane::codec {
 namespace {
 
-constexpr int kCanvas = 488;
+constexpr int kCanvas = 640;
 
 struct ModeShape {
     Mode mode;
@@ -16,10 +16,10 @@ struct ModeShape {
 };
 
 constexpr ModeShape kShapes[kModeCount] = {
-    {Mode::k4C, 36, 36, 2, 1},
-    {Mode::kBU, 56, 48, 3, 4},
-    {Mode::kBM, 58, 40, 3, 3},
-    {Mode::kB, 52, 52, 3, 4},
+    {Mode::k4C, 84, 84, 2, 8},
+    {Mode::kBU, 102, 88, 3, 16},
+    {Mode::kBM, 112, 78, 3, 16},
+    {Mode::kB, 96, 96, 3, 16},
 };
 
 // Draws a square mark of concentric one-cell rings centred on (cx, cy): `size` 7 gives a

@@ -354,68 +354,20 @@ Image distort(Profile profile, const Image& raster, std::mt19937& rng) {
     if (profile == Profile::kH0) return resize(raster, n, n);
     if (profile == Profile::kH1 || profile == Profile::kLens) {
         Image img = resize(raster, n, n);
-        // Enough bow to move the middle of each edge about half a cell off the line
-        // through the corner marks.
-        if (profile == Profile::kLens) img = bow(img, uniform(rng, 0.076, 0.084));
+        // Enough bow to move the middle of each edge about half a cell (of a symbol about a
+        // hundred cells across) off the line through the corner marks.
+        if (profile == Profile::kLens) img = bow(img, uniform(rng, 0.040, 0.044));
         block_compress(img, 60);
         return img;
     }
-    const double rw = raster.w, rh = raster.h;
-    const std::array<Point, 4> src = {Point{0, 0}, Point{rw, 0}, Point{0, rh}, Point{rw, rh}};
-    std::array<Point, 4> dst;
-    Image bg = clutter(n, n, rng);
     if (profile == Profile::kH2) {
-        const double width = uniform(rng, 130, 250);
-        const double sx = width / rw, sy = std::min(sx * uniform(rng, 1.0, 1.78), 480.0 / rh);
-        const double ox = uniform(rng, 0, n - rw * sx), oy = uniform(rng, 0, n - rh * sy);
-        for (int i = 0; i < 4; ++i)
-            dst[static_cast<size_t>(i)] = {ox + src[static_cast<size_t>(i)].x * sx,
-                                           oy + src[static_cast<size_t>(i)].y * sy};
-        Image img = warp(raster, dst_to_src_map(src, dst), n, n, &bg, 3);
+        const bool wide = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+        const int css = std::uniform_int_distribution<int>(400, 640)(rng);
+        Image img = screen_shot(raster, wide ? 2560 : 1920, wide ? 1440 : 1080, css, rng);
         blur(img, 0.6);
         return img;
     }
-    // Camera: a tilted plane seen through a lens, 16:9 sensor squashed into the square.
-    const double tilt = uniform(rng, 0, 20) * kPi / 180, axis = uniform(rng, 0, kPi);
-    const double roll =
-        (uniform(rng, -10, 10) + 90.0 * std::uniform_int_distribution<int>(0, 3)(rng)) * kPi / 180;
-    const double f = 1.5 * std::max(rw, rh);
-    const double ca = std::cos(axis), sa = std::sin(axis), ct = std::cos(tilt), st = std::sin(tilt);
-    std::array<Point, 4> proj;
-    for (size_t i = 0; i < 4; ++i) {
-        const double x = src[i].x - rw / 2, y = src[i].y - rh / 2;
-        // Rotate about the in-plane axis (ca, sa) by the tilt.
-        const double along = x * ca + y * sa, across = -x * sa + y * ca;
-        const double X = along * ca - across * ct * sa, Y = along * sa + across * ct * ca,
-                     Z = across * st;
-        proj[i] = {f * X / (f + Z), f * Y / (f + Z)};
-    }
-    const double height = uniform(rng, 250, 360);
-    double minx = 1e9, maxx = -1e9, miny = 1e9, maxy = -1e9;
-    for (size_t i = 0; i < 4; ++i) {
-        const double x = proj[i].x * std::cos(roll) - proj[i].y * std::sin(roll);
-        const double y = proj[i].x * std::sin(roll) + proj[i].y * std::cos(roll);
-        proj[i] = {x, y};
-        minx = std::min(minx, x);
-        maxx = std::max(maxx, x);
-        miny = std::min(miny, y);
-        maxy = std::max(maxy, y);
-    }
-    const double s = height / (maxy - miny), squash = 0.5625;
-    const double wspan = (maxx - minx) * s * squash, hspan = (maxy - miny) * s;
-    const double ox = uniform(rng, 4, std::max(5.0, n - 4 - wspan)),
-                 oy = uniform(rng, 4, std::max(5.0, n - 4 - hspan));
-    for (size_t i = 0; i < 4; ++i)
-        dst[i] = {ox + (proj[i].x - minx) * s * squash, oy + (proj[i].y - miny) * s};
-    Image img = warp(raster, dst_to_src_map(src, dst), n, n, &bg, 3);
-    blur(img, uniform(rng, 0.8, 1.5));
-    const double gain[3] = {uniform(rng, 0.7, 1.3), uniform(rng, 0.7, 1.3), uniform(rng, 0.7, 1.3)};
-    const double offset[3] = {uniform(rng, -30, 30), uniform(rng, -30, 30), uniform(rng, -30, 30)};
-    colour_cast(img, gain, offset, uniform(rng, 0.7, 1.4));
-    vignette(img, uniform(rng, 0.1, 0.4));
-    noise(img, 6, rng);
-    chroma_420(img);
-    return img;
+    return camera_shot(raster, camera_scene(rng), rng);
 }
 
 void crosstalk(Image& img, double k) {
@@ -470,6 +422,27 @@ Image camera_shot(const Image& raster, const CameraShot& shot, std::mt19937& rng
     else
         chroma_420(img);
     return img;
+}
+
+CameraShot camera_scene(std::mt19937& rng) {
+    CameraShot s;
+    s.height_share = uniform(rng, 0.3, 0.9);
+    s.yaw = uniform(rng, -15, 15);
+    s.pitch = uniform(rng, -15, 15);
+    s.roll = uniform(rng, -5, 5) + 90.0 * std::uniform_int_distribution<int>(0, 3)(rng);
+    const double reach = (1 - s.height_share) / 2;
+    s.cx = uniform(rng, 0.5 - reach / 2, 0.5 + reach / 2);
+    s.cy = uniform(rng, 0.5 - reach / 2, 0.5 + reach / 2);
+    s.blur = uniform(rng, 0.7, 1.4);
+    for (int c = 0; c < 3; ++c) {
+        s.gain[c] = uniform(rng, 0.8, 1.2);
+        s.offset[c] = uniform(rng, -20, 20);
+    }
+    s.gamma = uniform(rng, 0.8, 1.25);
+    s.vignette = uniform(rng, 0.1, 0.3);
+    s.noise = 4;
+    s.jpeg = static_cast<int>(uniform(rng, 70, 90));
+    return s;
 }
 
 Image screen_shot(const Image& raster, int desk_w, int desk_h, int css_width, std::mt19937& rng) {

@@ -25,8 +25,9 @@ struct Image {
 // finished, so there is a frame to render.
 Image raster_of(Transmitter& tx);
 
-// H0 identity, H1 recording, H2 screen capture, H3 camera; kLens: the symbol filling a
-// wide-angle camera's view, bowed by its lens, then compressed like a recording.
+// H0 identity, H1 recording, H2 screen capture (screen_shot at the capture's own size),
+// H3 camera (camera_scene at 1280 x 720); kLens: the symbol filling a wide-angle camera's
+// view, bowed by its lens, then compressed like a recording.
 enum class Profile { kH0, kH1, kH2, kH3, kLens };
 
 inline constexpr int kFrameSide = 512;
@@ -53,7 +54,8 @@ Image bow(const Image& src, double k);
 Image blend(const Image& a, const Image& b);
 Image tear(const Image& a, const Image& b, int row);
 
-// One 512 x 512 picture of `raster` under `profile`, drawn from `rng`.
+// One picture of `raster` under `profile`, drawn from `rng`: 512 x 512 for H0, H1 and the
+// lens, the capture's own size for H2 and H3.
 Image distort(Profile profile, const Image& raster, std::mt19937& rng);
 
 // Colour crosstalk: each channel takes `k` of each other channel (then clipped), as a
@@ -79,6 +81,11 @@ struct CameraShot {
 // The picture the camera takes: the raster on the screen plane, seen through a pinhole of
 // 65 degrees horizontal view, in front of clutter.
 Image camera_shot(const Image& raster, const CameraShot& shot, std::mt19937& rng);
+
+// A hand-held camera: the symbol at 30-90 % of the picture's height, turned up to 15
+// degrees each way, rolled by up to 5 degrees and a quarter turn, blur, colour cast, gamma,
+// vignetting, noise and JPEG at quality 70-90.
+CameraShot camera_scene(std::mt19937& rng);
 
 // A capture of a desktop of `desk_w` x `desk_h` on which the page shows the raster at a CSS
 // width of `css_width` pixels (the browser scales the canvas by nearest neighbour, as its

@@ -81,24 +81,7 @@ void mild(tools::CameraShot& s, std::mt19937& rng) {
     s.jpeg = 90;
 }
 
-void camera(tools::CameraShot& s, std::mt19937& rng) {
-    s.height_share = uniform(rng, 0.3, 0.9);
-    s.yaw = uniform(rng, -15, 15);
-    s.pitch = uniform(rng, -15, 15);
-    s.roll = uniform(rng, -5, 5);
-    const double reach = (1 - s.height_share) / 2;
-    s.cx = uniform(rng, 0.5 - reach / 2, 0.5 + reach / 2);
-    s.cy = uniform(rng, 0.5 - reach / 2, 0.5 + reach / 2);
-    s.blur = uniform(rng, 0.7, 1.4);
-    for (int c = 0; c < 3; ++c) {
-        s.gain[c] = uniform(rng, 0.8, 1.2);
-        s.offset[c] = uniform(rng, -20, 20);
-    }
-    s.gamma = uniform(rng, 0.8, 1.25);
-    s.vignette = uniform(rng, 0.1, 0.3);
-    s.noise = 4;
-    s.jpeg = static_cast<int>(uniform(rng, 70, 90));
-}
+void camera(tools::CameraShot& s, std::mt19937& rng) { s = tools::camera_scene(rng); }
 
 template <int Tenths>
 void yaw(tools::CameraShot& s, std::mt19937& rng) {

@@ -131,10 +131,10 @@ test('density, frame rate and zoom change what is drawn', { skip: world.skip }, 
   await barcode(page).waitFor({ state: 'visible' });
 
   const rasters = [
-    ['B', [448, 448]],
-    ['BM', [434, 308]],
-    ['4C', [480, 480]],
-    ['BU', [480, 416]],
+    ['B', [600, 600]],
+    ['BM', [580, 410]],
+    ['4C', [616, 616]],
+    ['BU', [636, 552]],
   ];
   for (const [mode, size] of rasters) {
     await page.getByRole('button', { name: mode, exact: true }).click();
@@ -155,7 +155,7 @@ test('density, frame rate and zoom change what is drawn', { skip: world.skip }, 
   const zoom = page.getByRole('dialog', { name: 'Zoom' });
   const zoomed = zoom.getByRole('img', { name: 'Transfer barcode' });
   await zoomed.waitFor({ state: 'visible' });
-  assert.deepEqual(await zoomed.evaluate((c) => [c.width, c.height]), [480, 416]);
+  assert.deepEqual(await zoomed.evaluate((c) => [c.width, c.height]), [636, 552]);
   const box = await zoomed.boundingBox();
   assert.ok(box.width > 600, 'the zoomed barcode fills the window');
   await zoom.getByRole('button', { name: 'Close' }).click();

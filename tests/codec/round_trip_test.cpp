@@ -109,7 +109,7 @@ TEST(RoundTrip, LargestFileRoundTripsThroughPictures) {
     for (size_t at = 0; at < body.size(); at += 65536)
         ASSERT_EQ(tx.append(std::span<const uint8_t>(body.data() + at, 65536)), 0);
     const int pass = tx.finish();
-    ASSERT_EQ(pass, 1025);
+    ASSERT_EQ(pass, 257);  // ceil(4,097 blocks / 16)
     const Received r = transfer(
         tx, pass, [](int) { return true; }, tools::Profile::kH0, 2);
     EXPECT_EQ(r.frames, pass);

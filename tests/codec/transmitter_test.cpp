@@ -77,19 +77,24 @@ TEST(Transmitter, FramesCarryTheSeedSequenceAcrossModeChanges) {
     EXPECT_EQ(tx.render(), nullptr) << "blank before any file";
     tx.configure(68);
     ASSERT_EQ(tx.init(bytes_of("s"), 0), 0);
-    ASSERT_EQ(tx.append(std::vector<uint8_t>(3000, 1)), 0);
-    // 14 + 1 + 3000 bytes = 24 blocks, 4 per frame in B.
-    ASSERT_EQ(tx.finish(), 6);
-    EXPECT_EQ(seeds_of(tx), (std::vector<uint32_t>{0, 1, 2, 3}));
+    ASSERT_EQ(tx.append(std::vector<uint8_t>(6000, 1)), 0);
+    // 14 + 1 + 6000 bytes = 47 blocks, 16 per frame in B.
+    ASSERT_EQ(tx.finish(), 3);
+    auto run = [](uint32_t from, uint32_t count) {
+        std::vector<uint32_t> seeds(count);
+        for (uint32_t i = 0; i < count; ++i) seeds[i] = from + i;
+        return seeds;
+    };
+    EXPECT_EQ(seeds_of(tx), run(0, 16));
     const std::vector<uint8_t> first = *tx.render();
     EXPECT_EQ(*tx.render(), first) << "the same frame draws the same image";
     EXPECT_EQ(tx.next_frame(), 1);
-    EXPECT_EQ(seeds_of(tx), (std::vector<uint32_t>{4, 5, 6, 7}));
-    tx.configure(4);  // one packet per frame, same file
-    EXPECT_EQ(seeds_of(tx), (std::vector<uint32_t>{4}));
-    EXPECT_EQ(tx.raster_width(), 480);
+    EXPECT_EQ(seeds_of(tx), run(16, 16));
+    tx.configure(4);  // eight packets per frame, same file
+    EXPECT_EQ(seeds_of(tx), run(16, 8));
+    EXPECT_EQ(tx.raster_width(), 616);
     tx.next_frame();
-    EXPECT_EQ(seeds_of(tx), (std::vector<uint32_t>{5}));
+    EXPECT_EQ(seeds_of(tx), run(24, 8));
     tx.configure(12345);  // unknown numbers mean B
     EXPECT_EQ(tx.mode(), Mode::kB);
 }
@@ -99,10 +104,12 @@ TEST(Symbol, GeometryFitsTheEngineCanvasInEveryMode) {
         int number;
         int cols, rows, width, height, packets;
     };
-    const Case cases[] = {{68, 52, 52, 448, 448, 4},
-                          {67, 58, 40, 434, 308, 3},
-                          {66, 56, 48, 480, 416, 4},
-                          {4, 36, 36, 480, 480, 1}};
+    // The raster's aspect ratios stay those the page's views are laid out for: 1 for B and
+    // 4C, 1.415 for BM (1040/736 = 1.413), 1.152 for BU (752/653).
+    const Case cases[] = {{68, 96, 96, 600, 600, 16},
+                          {67, 112, 78, 580, 410, 16},
+                          {66, 102, 88, 636, 552, 16},
+                          {4, 84, 84, 616, 616, 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         const Layout& l = layout(mode_from_number(c.number));

@@ -3,6 +3,7 @@ import { cleanup, renderHook, waitFor } from '@testing-library/react';
 import { useBarcodeDecoder } from '../../ui/src/features/transfer/decode/useBarcodeDecoder.js';
 import {
   frameMode,
+  frameSize,
   isStuck,
   previewOfAnalysis,
   raisedProgress,
@@ -24,6 +25,21 @@ describe('decoder mode per frame', () => {
 
   test.each([['b', 68], ['bm', 67], ['bu', 66], ['4c', 4]])('a chosen mode %s stays %i on every frame', (choice, mode) => {
     expect([0, 1, 5, 11, 12].map((n) => frameMode(choice, n))).toEqual([mode, mode, mode, mode, mode]);
+  });
+});
+
+describe('size a captured picture is decoded at', () => {
+  test.each([
+    ['a 1280 x 720 camera at its own size', 1280, 720, { width: 1280, height: 720 }],
+    ['a 2560 x 1440 desktop at its own size', 2560, 1440, { width: 2560, height: 1440 }],
+    ['a 3840 x 2160 desktop scaled to 2560 wide', 3840, 2160, { width: 2560, height: 1440 }],
+    ['a tall 1080 x 3000 picture scaled by its height', 1080, 3000, { width: 922, height: 2560 }],
+    ['a GIF of 488 x 488', 488, 488, { width: 488, height: 488 }],
+    ['a video with no size yet', 0, 0, null],
+    ['a picture too thin to hold a barcode', 4000, 10, null],
+    ['sizes that are not numbers', undefined, NaN, null],
+  ])('%s', (_name, width, height, expected) => {
+    expect(frameSize(width, height)).toEqual(expected);
   });
 });
 

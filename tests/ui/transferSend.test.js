@@ -70,13 +70,13 @@ describe('recording', () => {
   // One pass at the mode's real rate: bytes per frame x frames per second.
   test.each([
     ['no data', 0, 'bu', 12, 10],
-    ['7,000 bytes in BU at 12 fps (6,144 B/s): ceil(1.2 x 2) + 5', 7000, 'bu', 12, 10],
-    ['7,000 bytes in 4C at 12 fps (1,536 B/s): ceil(1.2 x 5) + 5', 7000, '4c', 12, 11],
-    ['60,000 bytes in BU at 12 fps: ceil(1.2 x 10) + 5', 60000, 'bu', 12, 17],
-    ['60,000 bytes in 4C at 12 fps: ceil(1.2 x 40) + 5', 60000, '4C', 12, 53],
-    ['60,000 bytes in 4C at 6 fps (768 B/s): ceil(1.2 x 79) + 5', 60000, '4c', 6, 100],
-    ['200,000 bytes in BM at 12 fps (4,608 B/s): ceil(1.2 x 44) + 5', 200000, 'bm', 12, 58],
-    ['an unknown mode counts as B (6,144 B/s): ceil(1.2 x 33) + 5', 200000, 'x', 12, 45],
+    ['10,000 bytes in BU at 12 fps (24,576 B/s): ceil(1.2 x 1) + 5', 10000, 'bu', 12, 10],
+    ['60,000 bytes in BU at 12 fps: ceil(1.2 x 3) + 5', 60000, 'bu', 12, 10],
+    ['200,000 bytes in BU at 12 fps: ceil(1.2 x 9) + 5', 200000, 'bu', 12, 16],
+    ['200,000 bytes in 4C at 12 fps (12,288 B/s): ceil(1.2 x 17) + 5', 200000, '4C', 12, 26],
+    ['200,000 bytes in 4C at 3 fps (3,072 B/s): ceil(1.2 x 66) + 5', 200000, '4c', 3, 85],
+    ['500,000 bytes in BM at 12 fps: ceil(1.2 x 21) + 5', 500000, 'bm', 12, 31],
+    ['an unknown mode counts as B', 500000, 'x', 12, 31],
   ])('target for %s', (_name, length, mode, fps, seconds) => {
     expect(recordingTargetSeconds(length, mode, fps)).toBe(seconds);
   });

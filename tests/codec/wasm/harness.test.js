@@ -82,25 +82,14 @@ function encodeFile(Module, name, data) {
   return frames;
 }
 
-// Bilinear stretch to 512 x 512, as the page draws a video frame into its canvas.
-function to512(src, w, h) {
-  const n = 512;
-  const out = new Uint8Array(n * n * 4);
-  for (let y = 0; y < n; y++) {
-    const fy = Math.min(h - 1.001, Math.max(0, (y + 0.5) * h / n - 0.5));
-    const y0 = Math.floor(fy), ay = fy - y0;
-    for (let x = 0; x < n; x++) {
-      const fx = Math.min(w - 1.001, Math.max(0, (x + 0.5) * w / n - 0.5));
-      const x0 = Math.floor(fx), ax = fx - x0;
-      const a = (y0 * w + x0) * 4, b = a + 4, c = a + w * 4, d = c + 4;
-      const o = (y * n + x) * 4;
-      for (let k = 0; k < 3; k++) {
-        out[o + k] = Math.round((src[a + k] * (1 - ax) + src[b + k] * ax) * (1 - ay) +
-          (src[c + k] * (1 - ax) + src[d + k] * ax) * ay);
-      }
-      out[o + 3] = 255;
-    }
-  }
+// A 1280 x 720 capture with the raster at its own size in the middle of a grey desktop, as
+// the page hands a screen or camera picture to the worker at the picture's own size.
+const CAPTURE_W = 1280;
+const CAPTURE_H = 720;
+function inCapture(src, w, h) {
+  const out = new Uint8Array(CAPTURE_W * CAPTURE_H * 4).fill(128);
+  const ox = (CAPTURE_W - w) >> 1, oy = (CAPTURE_H - h) >> 1;
+  for (let y = 0; y < h; y++) out.set(src.subarray(y * w * 4, (y + 1) * w * 4), ((oy + y) * CAPTURE_W + ox) * 4);
   return out;
 }
 
@@ -111,7 +100,7 @@ function framesOf(Module, canvas, count) {
     const up = canvas.uploads[canvas.uploads.length - 1];
     assert.strictEqual(canvas.width, up.w);
     assert.strictEqual(canvas.height, up.h);
-    frames.push(to512(up.pixels, up.w, up.h));
+    frames.push(inCapture(up.pixels, up.w, up.h));
     Module._cimbare_next_frame();
   }
   return frames;
@@ -122,7 +111,7 @@ test('encoder draws each mode at its raster size and refuses an oversized file',
   const enc = await loadModule({ canvas });
   assert.strictEqual(enc._cimbare_render(), 1, 'blank before any file');
   assert.ok(encodeFile(enc, 'a.txt', new Uint8Array(100)) >= 1);
-  const sizes = [[68, 448, 448], [67, 434, 308], [66, 480, 416], [4, 480, 480], [999, 448, 448]];
+  const sizes = [[68, 600, 600], [67, 580, 410], [66, 636, 552], [4, 616, 616], [999, 600, 600]];
   for (const [mode, w, h] of sizes) {
     assert.strictEqual(enc._cimbare_configure(mode, -1), 0);
     assert.strictEqual(enc._cimbare_render(), 0);
@@ -145,14 +134,14 @@ test('decoder entry points refuse bad arguments without trapping', async () => {
   const out = dec._malloc(dec._cimbard_get_bufsize());
   const img = dec._malloc(64 * 64 * 4);
   const past = dec.HEAPU8.length;
-  assert.strictEqual(dec._cimbard_get_bufsize(), 1192);
+  assert.strictEqual(dec._cimbard_get_bufsize(), 2384);
   assert.strictEqual(dec._cimbard_get_decompress_bufsize(), 65536);
-  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 64, 64, 3, out, 1192), -1);
-  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 15, 64, 4, out, 1192), -1);
-  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 64, 64, 4, out, 1191), -1);
-  assert.strictEqual(dec._cimbard_scan_extract_decode(past - 100, 64, 64, 4, out, 1192), -1);
-  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 64, 64, 4, past - 10, 1192), -1);
-  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 64, 64, 4, out, 1192), 0);
+  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 64, 64, 3, out, 2384), -1);
+  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 15, 64, 4, out, 2384), -1);
+  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 64, 64, 4, out, 2383), -1);
+  assert.strictEqual(dec._cimbard_scan_extract_decode(past - 100, 64, 64, 4, out, 2384), -1);
+  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 64, 64, 4, past - 10, 2384), -1);
+  assert.strictEqual(dec._cimbard_scan_extract_decode(img, 64, 64, 4, out, 2384), 0);
   assert.strictEqual(dec._cimbard_fountain_decode(out, 100), -1);
   assert.strictEqual(dec._cimbard_fountain_decode(out, 149), -1, 'zero bytes are no packet');
   assert.strictEqual(dec._cimbard_fountain_decode(-1, 149), -1);
@@ -172,7 +161,7 @@ test('frames rendered by the encoder decode through the worker frame script', as
   const name = 'vault-1700000000000.korvane';
   enc._cimbare_configure(68, -1);
   const pass = encodeFile(enc, name, data);
-  assert.strictEqual(pass, Math.ceil(Math.ceil((14 + name.length + data.length) / 128) / 4));
+  assert.strictEqual(pass, Math.ceil(Math.ceil((14 + name.length + data.length) / 128) / 16));
   const frames = framesOf(enc, canvas, pass);
 
   const frameApi = loadFrameScript();
@@ -197,7 +186,7 @@ test('frames rendered by the encoder decode through the worker frame script', as
       const pixels = frames[i].slice().buffer;
       const { message, transfer } = decoder.decodeFrame({
         type: 'decode_frame', id: i + 1,
-        payload: { pixels, width: 512, height: 512, mode: 0, frameCount: i + 1 },
+        payload: { pixels, width: CAPTURE_W, height: CAPTURE_H, mode: 0, frameCount: i + 1 },
       });
       assert.strictEqual(message.id, i + 1);
       if (message.type === 'file_complete') {
@@ -215,7 +204,7 @@ test('frames rendered by the encoder decode through the worker frame script', as
       assert.ok(Array.isArray(list) && list.length <= 1);
     }
     const ms = Number(process.hrtime.bigint() - started) / 1e6 / frames.length;
-    console.log(`decode ms per 512x512 frame (WebAssembly): ${ms.toFixed(2)}`);
+    console.log(`decode ms per 1280x720 frame (WebAssembly): ${ms.toFixed(2)}`);
     assert.ok(complete, 'file completed within one systematic pass');
     assert.strictEqual(complete.filename, name);
     assert.deepStrictEqual(new Uint8Array(complete.data), data);

@@ -66,7 +66,7 @@ export function payloadFile(reply, now = Date.now()) {
 
 // Payload bytes one barcode frame carries in each density mode (packets per frame times
 // the codec's 128-byte block).
-export const FRAME_PAYLOAD_BYTES = { b: 512, bm: 384, bu: 512, '4c': 128 };
+export const FRAME_PAYLOAD_BYTES = { b: 2048, bm: 2048, bu: 2048, '4c': 1024 };
 
 // Seconds after which a recording holds enough frames for a receiver to finish: the time
 // one pass of the payload takes at the mode's real rate, with a fifth more and 5 s to spare.

@@ -10,6 +10,22 @@ const FRAMES_PER_AUTO_MODE = 3;
 export const FALLBACK_FILENAME = 'vault.korvane';
 export const STUCK_AFTER_MS = 20_000;
 
+// The longest side of a picture handed to the decoder: a 2560 x 1440 desktop or a camera
+// goes at its own size, so the barcode keeps every pixel it was captured with; larger
+// pictures are scaled down to this, keeping their shape.
+export const MAX_FRAME_SIDE = 2560;
+const MIN_FRAME_SIDE = 16;
+
+// The size a captured picture of `width` x `height` is decoded at, or null when the
+// picture has no usable size yet.
+export function frameSize(width, height) {
+  if (!(width > 0) || !(height > 0)) return null;
+  const scale = Math.min(1, MAX_FRAME_SIDE / Math.max(width, height));
+  const w = Math.round(width * scale);
+  const h = Math.round(height * scale);
+  return w >= MIN_FRAME_SIDE && h >= MIN_FRAME_SIDE ? { width: w, height: h } : null;
+}
+
 // `sentBefore` is the number of frames sent before this one (the first frame is 0).
 export function frameMode(choice, sentBefore) {
   if (choice !== 'auto' && choice in DECODER_MODE_NUMBERS) return DECODER_MODE_NUMBERS[choice];

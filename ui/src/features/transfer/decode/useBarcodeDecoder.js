@@ -1,17 +1,18 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { FALLBACK_FILENAME, frameMode, holdsNoBarcode, isStuck, raisedProgress, safeBaseName, sharePayloadOf } from './decoderRules.js';
+import { FALLBACK_FILENAME, frameMode, frameSize, holdsNoBarcode, isStuck, raisedProgress, safeBaseName, sharePayloadOf } from './decoderRules.js';
 import { WORKER_NO_ANSWER, startDecoderWorker } from './decoderWorker.js';
 import { loadBarcodeEngine } from '../../../lib/cimbar.js';
 
-export const FRAME_SIZE = 512;
 const STUCK_CHECK_MS = 3000;
 const MEDIA_EXTENSIONS = ['webm', 'mp4', 'mkv', 'mov', 'gif'];
 const CAMERA_CONSTRAINTS = {
   audio: false,
   video: { facingMode: 'environment', width: { min: 720, ideal: 1280 }, height: { min: 720, ideal: 720 } },
 };
-const SCREEN_CONSTRAINTS = { audio: false, video: { width: { ideal: 1280 } } };
+// The screen at its own resolution: the barcode shows at its CSS size on the desktop, and a
+// capture scaled down would lose its cells.
+const SCREEN_CONSTRAINTS = { audio: false, video: true };
 
 const status = (key, values) => ({ key, values });
 const NO_STATUS = status('');
@@ -130,14 +131,14 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
     setStatusText(status('cimbar.decodeSuccess'));
   };
 
-  const frameCanvas = () => {
-    if (!canvas.current) {
-      const c = document.createElement('canvas');
-      c.width = FRAME_SIZE;
-      c.height = FRAME_SIZE;
-      canvas.current = c;
+  const frameCanvas = ({ width, height }) => {
+    if (!canvas.current) canvas.current = document.createElement('canvas');
+    const c = canvas.current;
+    if (c.width !== width || c.height !== height) {
+      c.width = width;
+      c.height = height;
     }
-    return canvas.current;
+    return c;
   };
 
   // One frame per animation frame, and only after the worker answered the one before.
@@ -147,6 +148,7 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
       if (decoding.current && session.current === mine) frameRequest.current = requestAnimationFrame(() => grab(mine));
     };
     let source = image.current;
+    let size = source ? frameSize(source.naturalWidth || source.width, source.naturalHeight || source.height) : null;
     if (!source) {
       const video = videoRef.current;
       if (!video) return;
@@ -154,18 +156,25 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
         fail('cimbar.videoEndedUnfinished');
         return;
       }
-      if (!video.videoWidth || !video.videoHeight) {
+      size = frameSize(video.videoWidth, video.videoHeight);
+      if (!size) {
         next();
         return;
       }
       source = video;
     }
-    const c = frameCanvas();
+    if (!size) {
+      next();
+      return;
+    }
+    // The picture at its own size (scaled only past MAX_FRAME_SIDE): squashing it into a
+    // fixed square threw away most of a wide camera's columns and the barcode's cells.
+    const c = frameCanvas(size);
     const ctx = c.getContext('2d', { willReadFrequently: true });
     ctx.imageSmoothingEnabled = true;
     ctx.imageSmoothingQuality = 'high';
-    ctx.drawImage(source, 0, 0, FRAME_SIZE, FRAME_SIZE);
-    const pixels = ctx.getImageData(0, 0, FRAME_SIZE, FRAME_SIZE).data.buffer;
+    ctx.drawImage(source, 0, 0, size.width, size.height);
+    const pixels = ctx.getImageData(0, 0, size.width, size.height).data.buffer;
     const sentBefore = frameCounter.current;
     frameCounter.current += 1;
     const id = frameCounter.current;
@@ -173,8 +182,8 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
     try {
       answer = await worker.current.decode(id, {
         pixels,
-        width: FRAME_SIZE,
-        height: FRAME_SIZE,
+        width: size.width,
+        height: size.height,
         mode: frameMode(modeRef.current, sentBefore),
         frameCount: id,
       });
