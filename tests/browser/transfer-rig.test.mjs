@@ -13,7 +13,8 @@ const MASTER = 'rig master';
 const SHARE_PASSWORD = 'rig share 7';
 const ENTRY_COUNT = 100;
 const FPS = 12;
-const SHORT_FRAMES = 3;
+// Fewer frames than one systematic pass (3 frames of 16 packets for this payload).
+const SHORT_FRAMES = 1;
 const CAMERA_PASSES = 2;
 // Enough passes that a receiver slowed by a busy machine still sees every frame it needs
 // before the video ends.
