@@ -126,6 +126,10 @@ class Screen:
         _x.XSync(self.d, 0)
         time.sleep(0.01)
 
+    def move(self, x, y):
+        _xtst.XTestFakeMotionEvent(self.d, -1, x, y, 0)
+        _x.XSync(self.d, 0)
+
     def click(self, x, y):
         _xtst.XTestFakeMotionEvent(self.d, -1, x, y, 0)
         _xtst.XTestFakeButtonEvent(self.d, 1, 1, 0)

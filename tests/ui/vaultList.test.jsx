@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { createI18n } from '../../ui/src/i18n/index.js';
 import { VaultList } from '../../ui/src/features/vault/VaultList.jsx';
@@ -99,5 +99,28 @@ describe('one failing card', () => {
     window.removeEventListener('error', handled);
     expect(screen.getByRole('alert').textContent).toMatch(/^Error: /);
     expect(within(card('Mail')).getByText('token')).toBeTruthy();
+  });
+});
+
+// A long list: the first cards come at once, the others follow in the background until every
+// entry has its card; a new search starts again from the top, a reload keeps what is there.
+describe('a long list', () => {
+  const many = Array.from({ length: 120 }, (_, i) => ({ id: `e${i}`, type: 'password', website: `Site ${i}`, username: `user${i}` }));
+  const names = () => screen.queryAllByRole('article').map((c) => c.getAttribute('aria-label'));
+
+  test('shows its first cards at once and every card soon after, in order; a search starts from the top', async () => {
+    const { update } = await show({ passwords: many });
+    const first = names().length;
+    expect(first).toBeGreaterThan(0);
+    expect(first).toBeLessThan(many.length);
+    expect(names()[0]).toBe('Site 0');
+    await waitFor(() => expect(names()).toEqual(many.map((e) => e.website)));
+
+    update({ passwords: many.map((e) => ({ ...e })) });
+    expect(names()).toHaveLength(many.length);
+
+    fireEvent.change(screen.getByPlaceholderText('Search website, username or description...'), { target: { value: 'site' } });
+    expect(names().length).toBeLessThan(many.length);
+    await waitFor(() => expect(names()).toHaveLength(many.length));
   });
 });

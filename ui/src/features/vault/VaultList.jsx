@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PlusIcon } from '@heroicons/react/24/outline';
 import { useResponsive } from '../../hooks/useResponsive.js';
@@ -17,6 +17,28 @@ import { viewOf } from './list/vaultQuery.js';
 // cards off screen. Until a card has been drawn once it stands in at a usual card's
 // height; from then on it keeps its own.
 const CARD_CLASSES = '[content-visibility:auto] [contain-intrinsic-size:auto_320px]';
+
+// A long list joins the document in slices: the first cards at once, then slices that
+// double the count, drawn in the background where a key press or click may interrupt the
+// work. So the vault shows at once and a keystroke never waits for thousands of cards; within
+// moments every card is in the document. A new search, group choice or page starts again
+// from the first slice; a reload of the same list keeps the cards already there.
+const FIRST_CARDS = 48;
+
+function useGrowingCount(total, query) {
+  const [shown, setShown] = useState(FIRST_CARDS);
+  const [shownFor, setShownFor] = useState(query);
+  if (shownFor !== query) {
+    setShownFor(query);
+    setShown(FIRST_CARDS);
+  }
+  useEffect(() => {
+    if (shown >= total) return undefined;
+    const timer = setTimeout(() => startTransition(() => setShown((n) => n * 2)), 0);
+    return () => clearTimeout(timer);
+  }, [shown, total]);
+  return Math.min(shown, total);
+}
 
 function EmptyState({ searching, onAddPassword }) {
   const { t } = useTranslation();
@@ -58,6 +80,7 @@ export function VaultList({
   const [page, setPage] = useState(1);
 
   const view = viewOf(passwords, { selectedGroupIds, search, settings, page });
+  const cardCount = useGrowingCount(view.entries.length, JSON.stringify([search, selectedGroupIds, view.page]));
   // A shrunken list (a deletion, a smaller page size, a reload) moves to its last page.
   useEffect(() => {
     if (view.page !== page) setPage(view.page);
@@ -128,7 +151,7 @@ export function VaultList({
       <>
         <div className={joinClasses('grid gap-4', isMobile ? 'grid-cols-1' : 'grid-cols-1 md:grid-cols-2 lg:grid-cols-3')}>
           <CardTextsProvider>
-            {view.entries.map((entry) => (
+            {view.entries.slice(0, cardCount).map((entry) => (
               <FaultBoundary key={entry.id} t={t}>
                 <EntryCard className={CARD_CLASSES} password={entry} onEdit={editEntry} onDelete={confirmDelete} hideSensitiveButtons={hideSensitiveButtons} />
               </FaultBoundary>

@@ -1,0 +1,143 @@
+// A large vault in the page, in headless Chromium against each given test bridge (for
+// example today's build and a baseline build), one after the other on the same machine:
+//   - first card: from the Unlock click to the first card in the document, and the host's
+//     own time for the same two commands (verify, load) sent alone;
+//   - search: from a key press in the search box to the first frame whose top cards are the
+//     new list's (median and slowest of the keys of "Site 123" typed and erased);
+//   - idle: main-thread busy time of the page and host calls over an idle half minute.
+//
+//   node bench/page/vault_large.mjs [--entries 10000] [--idle 30] BRIDGE...
+//
+// Every fifth entry is a one-time-code entry. Paging is off (the default).
+import { performance } from 'node:perf_hooks';
+import { launchBrowser, makeTempHome, openPage, startBridge } from '../../tests/browser/harness/index.mjs';
+import { seedEntries } from '../../tests/browser/harness/vault.mjs';
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  if (i < 0) return fallback;
+  const [, value] = args.splice(i, 2);
+  return Number(value);
+};
+const ENTRIES = option('--entries', 10000);
+const IDLE_S = option('--idle', 30);
+const bridges = args;
+if (bridges.length === 0) {
+  console.error('usage: node bench/page/vault_large.mjs [--entries N] [--idle S] BRIDGE...');
+  process.exit(2);
+}
+
+const PASSWORD = 'large-vault';
+const entries = Array.from({ length: ENTRIES }, (_, i) => {
+  const n = i + 1;
+  const base = { id: `e${n}`, website: `Site ${n}`, username: `user${n}`, notes: `note ${n}` };
+  return n % 5 === 0
+    ? { ...base, type: 'mfa', dataType: 'mfa', secret: 'JBSWY3DPEHPK3PXP' }
+    : { ...base, type: 'password', dataType: 'password', password: `pw-${n}` };
+});
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (x) => `${Math.round(x)} ms`;
+
+async function measure(bridgePath) {
+  process.env.KORVANE_TEST_BRIDGE = bridgePath;
+  const home = makeTempHome();
+  const bridge = await startBridge(home);
+  const { browser, close } = await launchBrowser();
+  try {
+    await bridge.invoke('setup_master_password', { password: PASSWORD });
+    await seedEntries(bridge, PASSWORD, entries);
+
+    // The host's own share: the two commands of a login, sent alone.
+    const hostStart = performance.now();
+    await bridge.invoke('verify_master_password', { password: PASSWORD });
+    await bridge.invoke('load_passwords', { masterPassword: PASSWORD });
+    const hostMs = performance.now() - hostStart;
+
+    const { page, context } = await openPage(browser, bridge);
+    await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
+    await page.getByLabel('Master Password', { exact: true }).fill(PASSWORD);
+    await page.evaluate(() => {
+      window.__unlockAt = null;
+      document.addEventListener('click', () => { window.__unlockAt ??= performance.now(); }, { capture: true, once: true });
+    });
+    await page.getByRole('button', { name: 'Unlock Vault' }).click();
+    await page.waitForFunction(() => {
+      if (!document.querySelector('article')) return false;
+      window.__firstCardAt = performance.now();
+      return true;
+    }, null, { timeout: 300_000, polling: 'raf' });
+    const firstCardMs = await page.evaluate(() => window.__firstCardAt - window.__unlockAt);
+    await page.waitForFunction((n) => document.querySelectorAll('article').length === n, ENTRIES, { timeout: 300_000 });
+
+    // Search keys: each from its key-down to the first frame with the new list.
+    const search = page.getByPlaceholder('Search website, username or description...');
+    await search.focus();
+    const matches = (text) => entries.filter((e) => [e.website, e.username, e.description, e.type].some((f) => String(f ?? '').toLowerCase().includes(text.toLowerCase())));
+    const keyTimes = [];
+    const word = 'Site 123';
+    const steps = [...[...word].map((_, i) => word.slice(0, i + 1)), ...[...word].map((_, i) => word.slice(0, word.length - 1 - i))];
+    // The list is updated for a person once the cards at its top are the right ones.
+    for (let i = 0; i < steps.length; i += 1) {
+      const matching = matches(steps[i]);
+      const expected = { count: matching.length, top: matching.slice(0, 6).map((e) => e.website) };
+      await page.evaluate(() => {
+        document.addEventListener('keydown', () => { window.__keyAt = performance.now(); }, { capture: true, once: true });
+      });
+      await page.keyboard.press(i < word.length ? word[i] : 'Backspace');
+      await page.waitForFunction(({ count, top }) => {
+        const cards = document.querySelectorAll('article');
+        if (cards.length < top.length || (count < 6 && cards.length !== count)) return false;
+        if (top.some((name, k) => cards[k].getAttribute('aria-label') !== name)) return false;
+        window.__listAt = performance.now();
+        return true;
+      }, expected, { timeout: 300_000, polling: 'raf' });
+      keyTimes.push(await page.evaluate(() => window.__listAt - window.__keyAt));
+    }
+
+    // A half minute alone, with the pointer outside the list.
+    await page.mouse.move(0, 0);
+    await page.waitForTimeout(2000);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const busy = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const callsBefore = (await bridge.calls()).length;
+    const before = await busy();
+    await page.waitForTimeout(IDLE_S * 1000);
+    const after = await busy();
+    const idleCalls = (await bridge.calls()).length - callsBefore;
+    const panelsOnScreen = await page.evaluate(() => [...document.querySelectorAll('[role="progressbar"]')].filter((bar) => {
+      const box = bar.getBoundingClientRect();
+      return box.bottom > 0 && box.top < innerHeight && box.width > 0;
+    }).length);
+    await context.close();
+    return {
+      hostMs,
+      firstCardMs,
+      keyMedian: median(keyTimes),
+      keyMax: Math.max(...keyTimes),
+      idleBusyPct: ((after.TaskDuration - before.TaskDuration) / IDLE_S) * 100,
+      idleCalls,
+      panelsOnScreen,
+    };
+  } finally {
+    await close();
+    await bridge.stop();
+    home.remove();
+  }
+}
+
+const rows = [];
+for (const bridge of bridges) {
+  const r = await measure(bridge);
+  rows.push([bridge, r]);
+  console.log(bridge, JSON.stringify(r));
+}
+const load = (await import('node:os')).loadavg()[0].toFixed(1);
+console.log(`\n${ENTRIES} entries, paging off, load ${load}; idle window ${IDLE_S} s`);
+console.log('| bridge | host (verify + load) | Unlock click to first card | search key to list, median / slowest | page main thread busy while idle | host calls while idle (panels on screen) |');
+console.log('|---|---|---|---|---|---|');
+for (const [bridge, r] of rows) {
+  console.log(`| ${bridge} | ${ms(r.hostMs)} | ${ms(r.firstCardMs)} | ${ms(r.keyMedian)} / ${ms(r.keyMax)} | ${r.idleBusyPct.toFixed(1)} % | ${r.idleCalls} (${r.panelsOnScreen}) |`);
+}
