@@ -12,7 +12,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang emscripten
-  xvfb xauth fonts-noto-cjk fonts-noto-color-emoji
+  xvfb xauth fonts-noto-cjk
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   chromium
   zstd coreutils

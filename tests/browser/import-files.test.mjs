@@ -152,7 +152,7 @@ test('a backup restores into a changed vault, and only with its own password', {
 
   await startExport(page, world.bridge, 'Korvane Backup File', file('vault-backup'));
   let alerted = nextAlert(page, world.bridge);
-  await answerPrompt(page, '🔐 Set Export Password', ' backup pw ', { again: ' backup pw ' });
+  await answerPrompt(page, 'Set Export Password', ' backup pw ', { again: ' backup pw ' });
   assert.equal(await alerted, 'Export successful!');
   const path = file('vault-backup.korvane');
   const text = readFileSync(path, 'utf8');
@@ -165,7 +165,7 @@ test('a backup restores into a changed vault, and only with its own password', {
 
   await startImport(page, world.bridge, 'Korvane Backup File', path);
   alerted = nextAlert(page, world.bridge);
-  await answerPrompt(page, '🔐 Enter Backup Password', 'backup pw');
+  await answerPrompt(page, 'Enter Backup Password', 'backup pw');
   assert.equal(await alerted, 'Error: The backup password is incorrect or the file is damaged', 'the password is sent as typed, spaces included');
   assert.equal((await vault()).length, 3);
 
@@ -173,13 +173,13 @@ test('a backup restores into a changed vault, and only with its own password', {
   const question = 'Restoring replaces every entry of this vault. The vault now holds 3 entries; the backup holds 2. Restore the backup?';
   await startImport(page, world.bridge, 'Korvane Backup File', path);
   let asked = nextMessage(page, world.bridge, false);
-  await answerPrompt(page, '🔐 Enter Backup Password', ' backup pw ');
+  await answerPrompt(page, 'Enter Backup Password', ' backup pw ');
   assert.equal(await asked, question);
   assert.equal((await vault()).length, 3);
 
   await startImport(page, world.bridge, 'Korvane Backup File', path);
   asked = nextAlert(page, world.bridge);
-  await answerPrompt(page, '🔐 Enter Backup Password', ' backup pw ');
+  await answerPrompt(page, 'Enter Backup Password', ' backup pw ');
   assert.equal(await asked, question);
   assert.equal(await nextAlert(page, world.bridge), 'Restore successful! Entries restored from the backup: 2');
   assert.deepEqual(pick(await vault(), ['id', 'website', 'username', 'password', 'notes']), STORED);
@@ -191,7 +191,7 @@ test('closing the backup prompt writes nothing', { skip: world.skip }, async () 
   const { page, context } = await loggedIn();
   const path = file('never.korvane');
   await startExport(page, world.bridge, 'Korvane Backup File', path);
-  const prompt = page.getByRole('dialog', { name: '🔐 Set Export Password' });
+  const prompt = page.getByRole('dialog', { name: 'Set Export Password' });
   await prompt.getByRole('button', { name: 'Cancel' }).click();
   await prompt.waitFor({ state: 'detached' });
   assert.equal(existsSync(path), false);

@@ -91,7 +91,7 @@ test('clearing all entries needs the exact words, then empties the vault and log
   const { page, context } = await openSettings();
   await openDangerZone(page);
   await dangerBox(page, 'Clear All Passwords').getByRole('button').click();
-  const dialog = page.getByRole('dialog', { name: '⚠️ Danger Operation Warning' });
+  const dialog = page.getByRole('dialog', { name: 'Danger Operation Warning' });
   const input = dialog.getByLabel('Type "DELETE ALL" to confirm');
   await input.waitFor();
   assert.equal(await input.evaluate((el) => el === document.activeElement), true, 'the input has the focus');
@@ -218,7 +218,7 @@ test('the danger zone in Chinese', { skip: world.skip }, async () => {
   await animationsDone(page);
   await screenshot(page, 'settings-danger-zh');
   await dangerBox(page, '清除所有密码').getByRole('button').click();
-  await page.getByRole('dialog', { name: '⚠️ 危险操作警告' }).waitFor();
+  await page.getByRole('dialog', { name: '危险操作警告' }).waitFor();
   await animationsDone(page);
   await screenshot(page, 'settings-danger-typed-zh');
   await context.close();

@@ -60,7 +60,7 @@ test('the vault chooser switches back to the archived vault, which keeps its own
   await Promise.all([page.waitForEvent('load'), dialog.getByRole('button', { name: 'Confirm' }).click()]);
   await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
   const current = await world.bridge.invoke('get_current_space');
-  if (current !== 'default') await page.getByText(`📂 Current Vault: ${current.replace('archive_', '')}`).waitFor();
+  if (current !== 'default') await page.getByText(`Current Vault: ${current.replace('archive_', '')}`).waitFor();
 
   await page.getByLabel('Master Password', { exact: true }).fill(SECOND);
   await page.getByRole('button', { name: 'Unlock Vault' }).click();

@@ -130,3 +130,19 @@ describe('catalogue coverage', () => {
     expect(missing).toEqual([]);
   });
 });
+
+// Pictographs need a colour emoji font that the window cannot count on (and one that, where
+// installed, can take over the spaces and digits of the page's text): symbols are drawn as icons.
+test('no text of the page is an emoji', async () => {
+  const { readFileSync, readdirSync } = await import('node:fs');
+  const { join } = await import('node:path');
+  const root = join(__dirname, '..', '..', 'ui', 'src');
+  const files = readdirSync(root, { recursive: true }).filter((f) => /\.(jsx?|json)$/.test(f));
+  const found = files.flatMap((f) =>
+    readFileSync(join(root, f), 'utf8')
+      .split('\n')
+      .map((line, i) => [f, i + 1, line])
+      .filter(([, , line]) => /\p{Extended_Pictographic}/u.test(line)),
+  );
+  expect(found).toEqual([]);
+});

@@ -81,13 +81,13 @@ describe('SetupScreen', () => {
 
 describe('LoginScreen', () => {
   test.each([
-    ['archive_20250101_093000', '📂 Current Vault: 20250101_093000'],
+    ['archive_20250101_093000', 'Current Vault: 20250101_093000'],
     ['default', null],
   ])('current space %s', async (current, line) => {
     fakeApi({ getCurrentSpace: vi.fn(async () => current) });
     show(<LoginScreen onSuccess={vi.fn()} />);
     await act(async () => {});
-    expect(screen.queryByText(/📂/)?.textContent ?? null).toBe(line);
+    expect(screen.queryByText(/^Current Vault:/)?.textContent ?? null).toBe(line);
   });
 
   // A data file that does not parse blocks unlocking: the host's text says which and why.

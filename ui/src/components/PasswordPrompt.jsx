@@ -1,6 +1,6 @@
 import { useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { XMarkIcon } from '@heroicons/react/24/outline';
+import { LockClosedIcon, XMarkIcon } from '@heroicons/react/24/outline';
 import { PasswordInput } from './PasswordInput.jsx';
 import { useTypedAnswer } from '../hooks/useTypedAnswer.js';
 
@@ -29,7 +29,8 @@ export function PasswordPrompt({ isOpen, onClose, onConfirm, title, message, pla
     <div className="fixed inset-0 z-[70] flex items-center justify-center bg-black/50 p-4">
       <div role="dialog" aria-modal="true" aria-labelledby={titleId} className="w-full max-w-md rounded-2xl bg-white p-6 shadow-2xl animate-fade-in">
         <div className="mb-4 flex items-center justify-between">
-          <h2 id={titleId} className="text-lg font-semibold text-gray-900">
+          <h2 id={titleId} className="flex items-center gap-2 text-lg font-semibold text-gray-900">
+            <LockClosedIcon className="h-5 w-5 shrink-0 text-blue-600" aria-hidden="true" />
             {title || t('passwordPrompt.title')}
           </h2>
           <button type="button" onClick={cancel} aria-label={t('common.close')} className="rounded-full p-1 text-gray-400 hover:bg-gray-100">

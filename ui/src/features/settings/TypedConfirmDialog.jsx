@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import { XMarkIcon } from '@heroicons/react/24/outline';
+import { ExclamationTriangleIcon, XMarkIcon } from '@heroicons/react/24/outline';
 import { useTypedAnswer } from '../../hooks/useTypedAnswer.js';
 
 // Asks the user to type a text before a destructive step. With `requiredText`, only that
@@ -39,7 +39,8 @@ export function TypedConfirmDialog({
     <div className="fixed inset-0 z-[80] flex items-center justify-center bg-black/50 p-4">
       <div role="dialog" aria-modal="true" aria-labelledby={titleId} className="w-full max-w-md rounded-2xl bg-white shadow-2xl animate-fade-in">
         <div className="flex items-center justify-between border-b border-red-100 bg-red-50 px-6 py-4">
-          <h2 id={titleId} className="text-lg font-semibold text-red-700">
+          <h2 id={titleId} className="flex items-center gap-2 text-lg font-semibold text-red-700">
+            <ExclamationTriangleIcon className="h-5 w-5 shrink-0" aria-hidden="true" />
             {title ?? t('typedConfirm.title')}
           </h2>
           <button type="button" onClick={cancel} aria-label={t('common.close')} className="rounded-full p-1 text-red-400 hover:bg-red-100">

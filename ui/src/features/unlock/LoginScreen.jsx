@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ArchiveBoxIcon, TrashIcon } from '@heroicons/react/24/outline';
+import { ArchiveBoxIcon, FolderOpenIcon, TrashIcon } from '@heroicons/react/24/outline';
 import { MessageDialog } from '../../components/MessageDialog.jsx';
 import { RESET_CONFIRMATION } from '../../api/createApi.js';
 import { hostMessage } from '../../i18n/hostMessages.js';
@@ -111,7 +111,10 @@ export function LoginScreen({ onSuccess }) {
   return (
     <UnlockCard title={t('login.welcomeBack')}>
       {currentSpace && currentSpace !== 'default' && (
-        <p className="-mt-4 mb-6 text-center text-sm text-gray-500">{`📂 ${t('login.currentVault')}: ${spaceLabel(currentSpace)}`}</p>
+        <p className="-mt-4 mb-6 flex items-center justify-center gap-1.5 text-sm text-gray-500">
+          <FolderOpenIcon className="h-4 w-4 shrink-0" aria-hidden="true" />
+          {`${t('login.currentVault')}: ${spaceLabel(currentSpace)}`}
+        </p>
       )}
       <form onSubmit={(e) => submit(e, password)} className="space-y-5" noValidate>
         <PasswordField
