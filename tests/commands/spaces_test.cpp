@@ -13,6 +13,7 @@
 #include "model/settings.h"
 #include "service/password.h"
 #include "support/core_test.h"
+#include "support/folder_files.h"
 #include "util/crypto.h"
 
 namespace korvane {
@@ -20,33 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using Files = std::map<std::string, std::string>;
+using testing::Files;
+using testing::files_in;
+using testing::write_files;
 
 const char* const kNoSuchArchive = R"({"ok":false,"error":"历史密码本不存在"})";
 const char* const kNull = R"({"ok":true,"value":null})";
-
-void write_files(const fs::path& dir, const Files& files) {
-    fs::create_directories(dir);
-    for (const auto& [name, bytes] : files) std::ofstream(dir / name, std::ios::binary) << bytes;
-}
-
-// Every entry of `dir` with its bytes ("<folder>" for a folder, "<link>" for a link).
-Files files_in(const fs::path& dir) {
-    Files files;
-    if (!fs::exists(dir)) return files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_symlink()) {
-            files[name] = "<link>";
-        } else if (entry.is_directory()) {
-            files[name] = "<folder>";
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    }
-    return files;
-}
 
 class SpacesCommand : public testing::CoreTest {
   protected:

@@ -3,12 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,32 +14,17 @@
 #include "model/settings.h"
 #include "service/import_export/spaces.h"
 #include "support/core_test.h"
+#include "support/folder_files.h"
 
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
+using testing::Files;
+using testing::files_in;
+using testing::write_files;
 
 constexpr int kFinished = 3;
-
-void write_files(const fs::path& dir, const Files& files) {
-    fs::create_directories(dir);
-    for (const auto& [name, bytes] : files) std::ofstream(dir / name, std::ios::binary) << bytes;
-}
-
-// The plain files directly in `dir`.
-Files files_in(const fs::path& dir) {
-    Files files;
-    if (!fs::exists(dir)) return files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().filename().string()] =
-            std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
 
 class ExchangeRecovery : public testing::CoreTest {
   protected:
@@ -75,6 +57,7 @@ class ExchangeRecovery : public testing::CoreTest {
             EXPECT_FALSE(name.starts_with(".")) << "left over: " << name;
         }
         live.erase("device.id");
+        live.erase("spaces");
         return live;
     }
 
