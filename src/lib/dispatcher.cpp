@@ -242,9 +242,15 @@ bool command_dispatcher(fw::Call& call) {
     }
     if (!found) return false;
     Task task{std::move(call.name), std::move(call.args), call.app};
-    call.app.pool().spawn_reply(
-        std::move(call.reply),
-        [task = std::move(task), body = found->body]() mutable { return body(task); });
+    call.app.pool().spawn(
+        [reply = std::move(call.reply), task = std::move(task), body = found->body]() mutable {
+            fw::Reply result = fw::run_guarded([&] { return body(task); });
+            // Arguments and application handle go before the answer: a caller that lets go of
+            // the application once it has its reply must never leave the last handle, and
+            // with it the pool, to be destroyed on this worker.
+            task = Task{};
+            reply.send(std::move(result));
+        });
     return true;
 }
 
