@@ -69,9 +69,18 @@ class Bridge:
 
 
 def timed(bridge, cmd, args):
+    """Milliseconds from sending the request to the last byte of the reply (the request body
+    is encoded before, the reply parsed after)."""
+    body = json.dumps({"cmd": cmd, "args": args}, ensure_ascii=False).encode()
+    request = urllib.request.Request(bridge.url + "/__ipc", data=body, method="POST",
+                                     headers={"X-Korvane-Test-Token": bridge.token})
     start = time.perf_counter()
-    bridge.call(cmd, args)
-    return (time.perf_counter() - start) * 1000
+    with urllib.request.urlopen(request) as reply:
+        text = reply.read()
+    elapsed = (time.perf_counter() - start) * 1000
+    if not json.loads(text).get("ok"):
+        raise RuntimeError(cmd + " failed")
+    return elapsed
 
 
 def main():

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <stdlib.h>
 
@@ -10,6 +11,20 @@ namespace korvane {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether any of the eight bytes at `at` is a control character, a quotation mark, a
+// backslash or not ASCII (the bytes a string scan must look at one by one).
+bool needs_look(const char* at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+    const std::uint64_t below_space = (w - 0x20 * kOnes) & ~w & kHigh;
+    return ((w & kHigh) | below_space | has_zero(w ^ ('"' * kOnes)) |
+            has_zero(w ^ ('\\' * kOnes))) != 0;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
@@ -225,7 +240,8 @@ class Scanner {
         ++p_;
         plain = true;
         for (;;) {
-            // The common bytes first.
+            // The common bytes first, eight at a time while none of them needs a look.
+            while (p_ + 8 <= t_.size() && !needs_look(t_.data() + p_)) p_ += 8;
             while (!at_end()) {
                 const auto c = static_cast<unsigned char>(t_[p_]);
                 if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
