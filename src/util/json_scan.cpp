@@ -7,6 +7,8 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include "util/json_escape.h"
+
 namespace korvane {
 namespace {
 
@@ -353,19 +355,6 @@ class Scanner {
     bool lower_hex_ = true;
 };
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 }  // namespace
 
 std::optional<JsonArrayScan> scan_json_array(std::string_view text, std::size_t max_nesting) {
@@ -426,33 +415,17 @@ std::optional<std::string> written_string(std::string_view value_text) {
             continue;
         }
         const char e = content[++i];
-        switch (e) {
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'u': {
-                std::uint32_t unit = 0;
-                for (int k = 1; k <= 4; ++k) {
-                    unit = unit * 16 + static_cast<std::uint32_t>(hex_value(content[i + k]));
-                }
-                i += 4;
-                append_utf8(out, unit);
-                break;
+        if (const auto escaped = json_short_escape(e)) {
+            out.push_back(*escaped);
+            continue;
+        }
+        if (e == 'u') {
+            std::uint32_t unit = 0;
+            for (int k = 1; k <= 4; ++k) {
+                unit = unit * 16 + static_cast<std::uint32_t>(hex_value(content[i + k]));
             }
-            default:  // '"', '\\' and '/'
-                out.push_back(e);
+            i += 4;
+            append_utf8(out, unit);
         }
     }
     return out;
