@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include "korvane/fw/utf8.h"
 #include "util/json_escape.h"
 
 namespace korvane {
@@ -319,31 +320,11 @@ class Scanner {
         return unit;
     }
 
-    // One multi-byte UTF-8 sequence at p_ (well-formed by the Unicode standard's table).
+    // One multi-byte UTF-8 sequence at p_.
     bool utf8_sequence() {
-        auto byte = [&](std::size_t i) -> unsigned {
-            return p_ + i < t_.size() ? static_cast<unsigned char>(t_[p_ + i]) : 0u;
-        };
-        auto tail = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
-        const unsigned b0 = byte(0);
-        std::size_t length = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = tail(1) ? 2 : 0;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            const unsigned b1 = byte(1);
-            const bool second = b0 == 0xE0   ? (b1 >= 0xA0 && b1 <= 0xBF)
-                                : b0 == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
-                                             : tail(1);
-            length = second && tail(2) ? 3 : 0;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            const unsigned b1 = byte(1);
-            const bool second = b0 == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)
-                                : b0 == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
-                                             : tail(1);
-            length = second && tail(2) && tail(3) ? 4 : 0;
-        }
-        if (length == 0) return false;
-        p_ += length;
+        const fw::Utf8Step step = fw::utf8_step(t_.substr(p_));
+        if (!step.valid) return false;
+        p_ += step.length;
         return true;
     }
 
