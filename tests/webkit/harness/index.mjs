@@ -117,9 +117,14 @@ export async function startWindow({ language = 'en', mockCapture = false } = {})
       await loaded();
     },
     problems: () => page.evaluate(() => window.__problems),
+    // A picture for people to look at, never a check: a snapshot that stalls is skipped.
     async screenshot(name) {
       mkdirSync(outputDir, { recursive: true });
-      writeFileSync(join(outputDir, `${name}.png`), await session.screenshot());
+      try {
+        writeFileSync(join(outputDir, `${name}.png`), await session.screenshot());
+      } catch (e) {
+        console.log(`no screenshot ${name}: ${e.message}`);
+      }
     },
     async close() {
       await session.close();

@@ -245,6 +245,10 @@ export class Locator {
         await this.page.session.click(ref);
         return;
       } catch (e) {
+        if (e instanceof WebDriverError && e.error === 'element not interactable') {
+          await this.page.session.clickAt(ref);
+          return;
+        }
         const retry = e instanceof WebDriverError && ['element click intercepted', 'element not interactable', 'stale element reference'].includes(e.error);
         if (!retry || Date.now() > end) throw e;
         await sleep(100);

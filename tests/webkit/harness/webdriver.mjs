@@ -24,9 +24,14 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function request(base, method, path, body) {
+// No WebDriver call of these tests takes minutes: one that does has hung, and fails here
+// rather than at the test's time limit.
+const CALL_LIMIT_MS = 150000;
+
+async function request(base, method, path, body, signal = AbortSignal.timeout(CALL_LIMIT_MS)) {
   const response = await fetch(base + path, {
     method,
+    signal,
     headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
@@ -75,8 +80,8 @@ export class Session {
     this.capabilities = capabilities;
   }
 
-  send(method, path, body) {
-    return request(this.base, method, `/session/${this.id}${path}`, body);
+  send(method, path, body, signal) {
+    return request(this.base, method, `/session/${this.id}${path}`, body, signal);
   }
 
   // Runs `body` (the body of a function that gets `arguments`) in the page. Elements come
@@ -117,14 +122,33 @@ export class Session {
     });
   }
 
+  // A pointer click at the centre of `ref`, or of its label when the control itself is
+  // hidden under a styled label (WebDriver's element click refuses such controls).
+  async clickAt(ref) {
+    const { x, y } = await this.execute(
+      `const [el] = arguments; const r0 = el.getBoundingClientRect(); const target = (r0.width < 2 || r0.height < 2) && el.labels && el.labels[0] ? el.labels[0] : el;
+       target.scrollIntoView({ block: 'center', inline: 'center' }); const r = target.getBoundingClientRect();
+       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
+      [ref],
+    );
+    await this.send('POST', '/actions', {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', duration: 0, origin: 'viewport', x, y },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ] }],
+    });
+  }
+
   keys(text) {
     const actions = [];
     for (const ch of text) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });
     return this.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
   }
 
-  async screenshot() {
-    return Buffer.from(await this.send('GET', '/screenshot'), 'base64');
+  // WebKit's snapshot can stall on a loaded machine: give up after `ms`.
+  async screenshot(ms = 20000) {
+    return Buffer.from(await this.send('GET', '/screenshot', undefined, AbortSignal.timeout(ms)), 'base64');
   }
 
   close() {
