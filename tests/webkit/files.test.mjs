@@ -1,6 +1,7 @@
 // File flows in the real window, with the native dialogs scripted: a CSV import through the
 // open dialog into the preview with a conflict, a CSV export and a backup written where the
-// save dialog says, and the restore of that backup behind its password prompt.
+// save dialog says, and the restore of that backup behind its password prompt and its
+// confirmation.
 import { before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
@@ -38,9 +39,10 @@ async function nextAlert(start) {
 // The chooser of the flow before closes with an animation; the next flow starts after it.
 const noDialogOpen = () => page.getByRole('dialog').waitFor({ state: 'detached' });
 
-async function answerPrompt(title, password) {
+async function answerPrompt(title, password, { again } = {}) {
   const prompt = page.getByRole('dialog', { name: title });
   await prompt.getByLabel('Password', { exact: true }).fill(password);
+  if (again !== undefined) await prompt.getByLabel('Password again', { exact: true }).fill(again);
   await prompt.getByRole('button', { name: 'Confirm' }).click();
   await prompt.waitFor({ state: 'detached' });
 }
@@ -80,7 +82,7 @@ test('a CSV export lands where the save dialog says', async () => {
 test('a backup lands where the save dialog says and restores only with its own password', async () => {
   await noDialogOpen();
   await startExport(page, bridge, 'Korvane Backup File', world.file('vault-backup'));
-  assert.equal(await nextAlert(() => answerPrompt('🔐 Set Export Password', 'backup pw')), 'Export successful!');
+  assert.equal(await nextAlert(() => answerPrompt('Set Export Password', 'backup pw', { again: 'backup pw' })), 'Export successful!');
   const path = world.file('vault-backup.korvane');
   assert.deepEqual(Object.keys(JSON.parse(readFileSync(path, 'utf8'))), ['version', 'timestamp', 'payload', 'encrypted', 'iv', 'salt']);
 
@@ -88,12 +90,14 @@ test('a backup lands where the save dialog says and restores only with its own p
   await setVault(bridge, PASSWORD, [...STORED, { id: 'later', website: 'later.com', username: 'l', password: 'after the backup' }]);
   await noDialogOpen();
   await startImport(page, bridge, 'Korvane Backup File', path);
-  assert.equal(await nextAlert(() => answerPrompt('🔐 Enter Backup Password', 'wrong pw')), 'Error: The backup password is incorrect or the file is damaged');
+  assert.equal(await nextAlert(() => answerPrompt('Enter Backup Password', 'wrong pw')), 'Error: The backup password is incorrect or the file is damaged');
   assert.equal(Object.keys(await vaultBy(bridge, PASSWORD)).length, 3);
 
   await noDialogOpen();
   await startImport(page, bridge, 'Korvane Backup File', path);
-  assert.equal(await nextAlert(() => answerPrompt('🔐 Enter Backup Password', 'backup pw')), 'Restore successful! Entries restored from the backup: 3');
+  const question = await nextAlert(() => answerPrompt('Enter Backup Password', 'backup pw'));
+  assert.match(question, /^Restoring replaces every entry of this vault\..* the backup holds 3\. Restore the backup\?$/);
+  assert.equal(await nextAlert(async () => {}), 'Restore successful! Entries restored from the backup: 3');
   assert.deepEqual(await vaultBy(bridge, PASSWORD), before);
   assert.deepEqual(await world.problems(), []);
 });
