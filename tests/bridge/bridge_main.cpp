@@ -7,7 +7,6 @@
 // Prints exactly one line, "listening on http://127.0.0.1:PORT token TOKEN", and serves
 // until standard input ends or SIGTERM/SIGINT arrives. A data folder that another process
 // holds ends it at once with status 1 and "korvane-test-bridge: data_folder_in_use: DIR".
-#include <openssl/rand.h>
 #include <glib.h>
 #include <poll.h>
 #include <signal.h>
@@ -105,21 +104,6 @@ private:
     fw::XdgPathResolver xdg_;
 };
 
-std::string random_token() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        std::fprintf(stderr, "korvane-test-bridge: the secure random source failed\n");
-        std::exit(1);
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 15];
-    }
-    return token;
-}
-
 std::vector<std::string> glib_language_names() {
     std::vector<std::string> names;
     for (const char* const* p = g_get_language_names(); *p != nullptr; ++p) names.emplace_back(*p);
@@ -203,21 +187,7 @@ public:
     void set_port(std::uint16_t port) { port_ = port; }
 
     std::optional<HttpResponse> check(const HttpRequest& req) const {
-        if (req.repeated_header) return text_response(400, "repeated header");
-        fw::BridgeRequestHead head;
-        head.method = req.method;
-        head.path = req.path;
-        head.host = req.header("host");
-        head.token = req.header("x-korvane-test-token");
-        head.origin = req.header("origin");
-        if (auto len = req.header("content-length")) {
-            head.content_length = korvane::bridge::parse_content_length(*len);
-            if (!head.content_length) return text_response(400, "bad Content-Length");
-        }
-        head.has_body_without_length = req.header("transfer-encoding").has_value();
-        const auto admission = fw::admit_bridge_request(head, port_, token_);
-        if (admission.status == 0) return std::nullopt;
-        return text_response(admission.status, korvane::bridge::status_text(admission.status));
+        return korvane::bridge::admit(req, port_, token_);
     }
 
     HttpResponse handle(HttpRequest& req) {
@@ -348,7 +318,7 @@ int main(int argc, char** argv) {
     } else {
         assets = std::make_unique<fw::FolderAssets>(options.assets);
     }
-    const std::string token = random_token();
+    const std::string token = korvane::bridge::random_token("korvane-test-bridge");
     Bridge bridge(app, std::move(assets), token);
 
     korvane::bridge::HttpServer server;

@@ -1,6 +1,12 @@
 #include "test_control.h"
 
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "korvane/fw/envelope.h"
+#include "korvane/fw/loopback.h"
 #include "korvane/fw/strict_json.h"
 
 namespace korvane::bridge {
@@ -19,6 +25,39 @@ HttpResponse text_response(int status, std::string body) {
     r.status = status;
     r.body = std::move(body);
     return r;
+}
+
+std::string random_token(const char* program) {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        std::fprintf(stderr, "%s: the secure random source failed\n", program);
+        std::exit(1);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
+}
+
+std::optional<HttpResponse> admit(const HttpRequest& req, std::uint16_t port, const std::string& token) {
+    if (req.repeated_header) return text_response(400, "repeated header");
+    fw::BridgeRequestHead head;
+    head.method = req.method;
+    head.path = req.path;
+    head.host = req.header("host");
+    head.token = req.header("x-korvane-test-token");
+    head.origin = req.header("origin");
+    if (auto len = req.header("content-length")) {
+        head.content_length = parse_content_length(*len);
+        if (!head.content_length) return text_response(400, "bad Content-Length");
+    }
+    head.has_body_without_length = req.header("transfer-encoding").has_value();
+    const auto admission = fw::admit_bridge_request(head, port, token);
+    if (admission.status == 0) return std::nullopt;
+    return text_response(admission.status, status_text(admission.status));
 }
 
 HttpResponse answer_dialog(fw::ScriptedDialogs& dialogs, const std::string& body) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "http_server.h"
@@ -15,6 +16,14 @@ namespace korvane::bridge {
 // 200 or `status` with the JSON type and no caching.
 HttpResponse json_response(int status, std::string body);
 HttpResponse text_response(int status, std::string body);
+
+// 32 lower-case hex characters from the secure random source; ends the process with a
+// message when that source fails.
+std::string random_token(const char* program);
+
+// The Host, token, Origin and size checks of a request head (fw::admit_bridge_request):
+// a response to send instead, or nullopt to go on.
+std::optional<HttpResponse> admit(const HttpRequest& req, std::uint16_t port, const std::string& token);
 
 // POST /__test/dialog: {"kind":"open"|"save"|"message","answer":A} queues A for that kind.
 HttpResponse answer_dialog(fw::ScriptedDialogs& dialogs, const std::string& body);

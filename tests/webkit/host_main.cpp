@@ -14,7 +14,6 @@
 //   GET  /__test/dialog  every dialog so far, {"kind","args","answer"}
 //   POST /__test/clock   {"unixSeconds": N | null}
 #include <glib.h>
-#include <openssl/rand.h>
 #include <signal.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -33,7 +32,6 @@
 #include "korvane/fw/builder.h"
 #include "korvane/fw/dialog.h"
 #include "korvane/fw/envelope.h"
-#include "korvane/fw/loopback.h"
 #include "korvane/fw/shell.h"
 #include "lib/dispatcher.h"
 #include "lib/setup.h"
@@ -52,18 +50,6 @@ namespace {
     std::fprintf(stderr, "korvane-webkit-host: %s\nusage: korvane-webkit-host --control-file PATH [--mock-capture]\n",
                  message);
     std::exit(2);
-}
-
-std::string random_token() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) usage("the secure random source failed");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 15];
-    }
-    return token;
 }
 
 // The window answers dialogs on the main thread (a permission prompt finishes a WebKit
@@ -103,22 +89,8 @@ public:
     void set_port(std::uint16_t port) { port_ = port; }
 
     std::optional<HttpResponse> check(const HttpRequest& req) const {
-        if (req.repeated_header) return text_response(400, "repeated header");
         if (!req.path.starts_with("/__test/")) return text_response(404, "not found");
-        fw::BridgeRequestHead head;
-        head.method = req.method;
-        head.path = req.path;
-        head.host = req.header("host");
-        head.token = req.header("x-korvane-test-token");
-        head.origin = req.header("origin");
-        if (auto len = req.header("content-length")) {
-            head.content_length = korvane::bridge::parse_content_length(*len);
-            if (!head.content_length) return text_response(400, "bad Content-Length");
-        }
-        head.has_body_without_length = req.header("transfer-encoding").has_value();
-        const auto admission = fw::admit_bridge_request(head, port_, token_);
-        if (admission.status == 0) return std::nullopt;
-        return text_response(admission.status, korvane::bridge::status_text(admission.status));
+        return korvane::bridge::admit(req, port_, token_);
     }
 
     HttpResponse handle(HttpRequest& req) {
@@ -156,7 +128,7 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
 
     auto scripted = std::make_shared<fw::ScriptedDialogs>();
-    const std::string token = random_token();
+    const std::string token = korvane::bridge::random_token("korvane-webkit-host");
     auto control = std::make_shared<Control>(scripted, token);
     auto server = std::make_shared<korvane::bridge::HttpServer>();
     if (auto error = server->bind(0)) {
