@@ -7,7 +7,9 @@
 //
 // Each vault size runs in two fresh processes of this program: one writes the data folder
 // (master-password hash and a vault of ENTRIES entries of about 460 bytes), the next one
-// measures, so the seeding never counts. Never run by CI.
+// measures, so the seeding never counts. VmRSS is read half a second after the last reply.
+// Never run by CI. bench/build-against.sh builds this driver against another checkout, for
+// figures before and after a change in one run.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,6 +206,9 @@ int measure(const fs::path& root, std::size_t entries, std::size_t commands) {
     for (auto& t : clients) t.join();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The last reply can arrive before its worker has finished; what the process still holds
+    // is read once the workers are idle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::printf("%zu %.1f %.1f %.1f %zu\n", entries, status_mib("VmHWM:"), status_mib("VmRSS:"),
                 seconds, failed.load());
     return 0;
