@@ -13,6 +13,7 @@
 #include "lib/setup.h"
 #include "service/password.h"
 #include "util/crypto.h"
+#include "vault_fixture.h"
 
 namespace {
 
@@ -38,44 +39,7 @@ double kdf_seconds() {
     return median;
 }
 
-// About 400 bytes of compact JSON per entry.
-nlohmann::json make_entries(std::int64_t count) {
-    nlohmann::json entries = nlohmann::json::array();
-    for (std::int64_t i = 0; i < count; ++i) {
-        entries.push_back({{"id", "6f1c2a4e-8d3b-4c5a-9e7f-" + std::to_string(100000000000 + i)},
-                           {"website", "https://login.example" + std::to_string(i) + ".com"},
-                           {"username", "user" + std::to_string(i) + "@example.com"},
-                           {"password", "Q7!vR2#kLp9@zX4m"},
-                           {"notes", std::string(65, 'n')},
-                           {"type", "password"},
-                           {"dataType", "password"},
-                           {"groupId", nullptr},
-                           {"usageCount", i % 17},
-                           {"createdAt", "2026-12-14T15:30:05.123456700+00:00"},
-                           {"updatedAt", "2026-12-14T15:30:05.123456700+00:00"}});
-    }
-    return entries;
-}
-
-struct Vault {
-    explicit Vault(std::int64_t count) {
-        char pattern[] = "/tmp/korvane-bench-XXXXXX";
-        root = ::mkdtemp(pattern);
-        auto paths =
-            std::make_shared<fw::FixedPathResolver>(root / "data", root / "config", root / "cache");
-        app = fw::AppHandle(make_app_context(paths, nullptr));
-        state = app.state<AppState>();
-        state->is_authenticated.set(true);
-        entries = make_entries(count);
-        if (!save_password_entries(app, *state, entries, "master password")) std::abort();
-    }
-    ~Vault() { std::filesystem::remove_all(root); }
-
-    std::filesystem::path root;
-    fw::AppHandle app;
-    std::shared_ptr<AppState> state;
-    nlohmann::json entries;
-};
+using bench::Vault;
 
 void BM_KeyDerivation(benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(derive_key("master password", "0123456789abcdef"));

@@ -25,13 +25,14 @@
 #include "model/app_state.h"
 #include "service/password.h"
 #include "util/crypto.h"
+#include "vault_fixture.h"
 
 namespace {
 
 using namespace korvane;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kPassword = "master password";
+constexpr const char* kPassword = bench::kVaultPassword;
 constexpr const char* kSalt = "0123456789abcdef";
 
 double seconds_since(Clock::time_point start) {
@@ -74,12 +75,15 @@ void derive_or_abort() {
     benchmark::DoNotOptimize(key);
 }
 
-void BM_DeriveKeyWarm(benchmark::State& s) {
-    derive_or_abort();
+// `derive` back to back on the benchmark's thread, after one untimed call.
+void warm(benchmark::State& s, void (*derive)()) {
+    derive();
     double cpu = 0;
-    for (auto _ : s) record(s, timed(derive_or_abort), cpu);
+    for (auto _ : s) record(s, timed(derive), cpu);
     report_cpu(s, cpu);
 }
+
+void BM_DeriveKeyWarm(benchmark::State& s) { warm(s, derive_or_abort); }
 BENCHMARK(BM_DeriveKeyWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_DeriveKeyFreshThread(benchmark::State& s) {
@@ -93,69 +97,34 @@ void BM_DeriveKeyFreshThread(benchmark::State& s) {
 }
 BENCHMARK(BM_DeriveKeyFreshThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// A core with 8 workers and a saved vault.
-struct Service {
-    explicit Service(std::size_t entries) {
-        char pattern[] = "/tmp/korvane-bench-XXXXXX";
-        root = ::mkdtemp(pattern);
-        auto paths =
-            std::make_shared<fw::FixedPathResolver>(root / "data", root / "config", root / "cache");
-        auto context = make_app_context(paths, nullptr);
-        context->pool = std::make_shared<fw::WorkerPool>(kWorkers);
-        app = fw::AppHandle(context);
-        state = app.state<AppState>();
-        state->is_authenticated.set(true);
-        nlohmann::json list = nlohmann::json::array();
-        for (std::size_t i = 0; i < entries; ++i) {
-            const std::string n = std::to_string(i);
-            list.push_back({{"id", "6f1c2a4e-8d3b-4c5a-9e7f-" + std::to_string(100000000000 + i)},
-                            {"website", "https://login.example" + n + ".com"},
-                            {"username", "user" + n + "@example.com"},
-                            {"password", "Q7!vR2#kLp9@zX4m" + n},
-                            {"notes", std::string(180, 'n')},
-                            {"type", "password"},
-                            {"dataType", "password"},
-                            {"groupId", nullptr},
-                            {"usageCount", i % 17},
-                            {"createdAt", "2026-12-14T15:30:05.123456700+00:00"},
-                            {"updatedAt", "2026-12-14T15:30:05.123456700+00:00"}});
-        }
-        if (!save_password_entries(app, *state, list, kPassword)) std::abort();
-    }
-    ~Service() { std::filesystem::remove_all(root); }
+constexpr std::size_t kWorkers = 8;
 
-    // Runs `task` on one worker and waits for it.
-    template <class F>
-    auto on_worker(F task) {
-        std::packaged_task<decltype(task())()> packaged(std::move(task));
-        auto done = packaged.get_future();
-        app.pool().spawn([&packaged] { packaged(); });
-        return done.get();
-    }
-
-    static constexpr std::size_t kWorkers = 8;
-    std::filesystem::path root;
-    fw::AppHandle app;
-    std::shared_ptr<AppState> state;
-};
+// Runs `task` on one of the core's workers and waits for it.
+template <class F>
+auto on_worker(bench::Vault& vault, F task) {
+    std::packaged_task<decltype(task())()> packaged(std::move(task));
+    auto done = packaged.get_future();
+    vault.app.pool().spawn([&packaged] { packaged(); });
+    return done.get();
+}
 
 void BM_DeriveKeyInService(benchmark::State& s) {
-    Service service(2000);
+    bench::Vault vault(2000, kWorkers);
     double cpu = 0;
     for (auto _ : s) {
         s.PauseTiming();
         std::vector<std::future<void>> loads;
-        for (std::size_t w = 0; w < Service::kWorkers; ++w) {
-            auto load = std::make_shared<std::packaged_task<void()>>([&service] {
-                auto loaded = load_password_entries(service.app, *service.state, kPassword);
+        for (std::size_t w = 0; w < kWorkers; ++w) {
+            auto load = std::make_shared<std::packaged_task<void()>>([&vault] {
+                auto loaded = load_password_entries(vault.app, *vault.state, kPassword);
                 if (!loaded || loaded->size() != 2000) std::abort();
             });
             loads.push_back(load->get_future());
-            service.app.pool().spawn([load] { (*load)(); });
+            vault.app.pool().spawn([load] { (*load)(); });
         }
         for (auto& f : loads) f.get();
         s.ResumeTiming();
-        record(s, service.on_worker([] { return timed(derive_or_abort); }), cpu);
+        record(s, on_worker(vault, [] { return timed(derive_or_abort); }), cpu);
     }
     report_cpu(s, cpu);
 }
@@ -170,12 +139,7 @@ void reference_or_abort() {
     benchmark::DoNotOptimize(key);
 }
 
-void BM_ReferenceArgon2idWarm(benchmark::State& s) {
-    reference_or_abort();
-    double cpu = 0;
-    for (auto _ : s) record(s, timed(reference_or_abort), cpu);
-    report_cpu(s, cpu);
-}
+void BM_ReferenceArgon2idWarm(benchmark::State& s) { warm(s, reference_or_abort); }
 BENCHMARK(BM_ReferenceArgon2idWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
