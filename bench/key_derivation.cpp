@@ -4,11 +4,14 @@
 //   InService  on a worker of a long-running core, right after every worker loaded a vault of
 //              2,000 entries, as a derivation meets it between the page's commands.
 // ReferenceWarm is the reference library's own Argon2id with its default allocation, the
-// derivation the program used before, for the ratio in the same run.
+// derivation the program used before, for the ratio in the same run; ReferencePrefaulted and
+// ReferencePopulated give it its work area from one buffer faulted in once and kept, or from
+// a mapping populated for the call and unmapped after it: the two ways to place the area.
 // Each reports the wall time of the derivation and, as thread_cpu_ms, the CPU time of the
 // thread that ran it (page faults included), which a loaded machine disturbs less.
 #include <argon2.h>
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 #include <time.h>
 
 #include <chrono>
@@ -141,5 +144,64 @@ void reference_or_abort() {
 
 void BM_ReferenceArgon2idWarm(benchmark::State& s) { warm(s, reference_or_abort); }
 BENCHMARK(BM_ReferenceArgon2idWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+constexpr std::size_t kWorkAreaBytes = std::size_t{19456} * 1024;
+
+int prefaulted_area(std::uint8_t** memory, std::size_t bytes) {
+    static void* const area = mmap(nullptr, kWorkAreaBytes, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (bytes != kWorkAreaBytes || area == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+    *memory = static_cast<std::uint8_t*>(area);
+    return ARGON2_OK;
+}
+
+void keep_area(std::uint8_t*, std::size_t) {}
+
+int populated_area(std::uint8_t** memory, std::size_t bytes) {
+    void* area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (area == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+    *memory = static_cast<std::uint8_t*>(area);
+    return ARGON2_OK;
+}
+
+void unmap_area(std::uint8_t* memory, std::size_t bytes) { munmap(memory, bytes); }
+
+template <allocate_fptr Allocate, deallocate_fptr Free>
+void reference_with_area() {
+    unsigned char key[32];
+    argon2_context c{};
+    c.out = key;
+    c.outlen = sizeof key;
+    c.pwd = reinterpret_cast<std::uint8_t*>(const_cast<char*>(kPassword));
+    c.pwdlen = 15;
+    c.salt = reinterpret_cast<std::uint8_t*>(const_cast<char*>(kSalt));
+    c.saltlen = 16;
+    c.t_cost = 2;
+    c.m_cost = 19456;
+    c.lanes = 1;
+    c.threads = 1;
+    c.version = ARGON2_VERSION_13;
+    c.allocate_cbk = Allocate;
+    c.free_cbk = Free;
+    if (argon2_ctx(&c, Argon2_id) != ARGON2_OK) std::abort();
+    benchmark::DoNotOptimize(key);
+}
+
+void BM_ReferenceArgon2idPrefaulted(benchmark::State& s) {
+    warm(s, reference_with_area<prefaulted_area, keep_area>);
+}
+BENCHMARK(BM_ReferenceArgon2idPrefaulted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+void BM_ReferenceArgon2idPopulated(benchmark::State& s) {
+    warm(s, reference_with_area<populated_area, unmap_area>);
+}
+BENCHMARK(BM_ReferenceArgon2idPopulated)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
