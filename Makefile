@@ -13,9 +13,10 @@ endif
 
 SANITIZE_BUILD_DIR ?= build-asan
 # The C++ test programs; the page, the browser and window tests and the WebAssembly codec are
-# left out of the sanitizer build.
+# left out of the sanitizer build, and so are the memory hand-back tests, which measure glibc's
+# heap that the sanitizer's allocator replaces.
 SANITIZE_TARGETS := korvane_core_tests korvane_fw_tests korvane_codec_tests
-SANITIZE_SKIP := ^(smoke|bridge)[.]|^ui_vitest$$|^codec_wasm_node$$|^include_direction$$
+SANITIZE_SKIP := ^(smoke|bridge)[.]|^ui_vitest$$|^codec_wasm_node$$|^include_direction$$|^korvane_memory_tests_NOT_BUILT$$
 # Both sanitizers stop the test at the first report; leaks are reported when a test exits.
 SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
