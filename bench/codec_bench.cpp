@@ -1,5 +1,6 @@
-// Codec speed: decoding one 512 x 512 picture per mode and profile, drawing a frame,
-// and the fountain solver at the largest file.
+// Codec speed: decoding one picture per mode and profile (512 x 512 for H0, H1 and the
+// lens; the capture's own size for H2, a 1920 x 1080 or 2560 x 1440 desktop, and H3, a
+// 1280 x 720 camera), drawing a frame per mode, and the fountain solver at the largest file.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -69,7 +70,7 @@ void BM_RenderFrame(benchmark::State& state) {
         tx.next_frame();
     }
 }
-BENCHMARK(BM_RenderFrame)->Arg(68)->Arg(4)->ArgName("mode")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame)->Arg(68)->Arg(67)->Arg(66)->Arg(4)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
 // One coded packet into a solver of the largest file, near full rank.
 void BM_FountainAddLargest(benchmark::State& state) {

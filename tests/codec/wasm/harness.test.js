@@ -181,13 +181,15 @@ test('frames rendered by the encoder decode through the worker frame script', as
     const decoder = frameApi.createFrameDecoder(dec);
     let complete = null;
     let lastProgress = -1;
-    const started = process.hrtime.bigint();
+    const times = [];
     for (let i = 0; i < frames.length && !complete; i++) {
       const pixels = frames[i].slice().buffer;
+      const started = process.hrtime.bigint();
       const { message, transfer } = decoder.decodeFrame({
         type: 'decode_frame', id: i + 1,
         payload: { pixels, width: CAPTURE_W, height: CAPTURE_H, mode: 0, frameCount: i + 1 },
       });
+      times.push(Number(process.hrtime.bigint() - started) / 1e6);
       assert.strictEqual(message.id, i + 1);
       if (message.type === 'file_complete') {
         complete = message;
@@ -203,8 +205,8 @@ test('frames rendered by the encoder decode through the worker frame script', as
       dec._free(rep);
       assert.ok(Array.isArray(list) && list.length <= 1);
     }
-    const ms = Number(process.hrtime.bigint() - started) / 1e6 / frames.length;
-    console.log(`decode ms per 1280x720 frame (WebAssembly): ${ms.toFixed(2)}`);
+    const mean = times.reduce((a, b) => a + b, 0) / times.length;
+    console.log(`decode ms per 1280x720 frame (WebAssembly): mean ${mean.toFixed(2)}, worst ${Math.max(...times).toFixed(2)}`);
     assert.ok(complete, 'file completed within one systematic pass');
     assert.strictEqual(complete.filename, name);
     assert.deepStrictEqual(new Uint8Array(complete.data), data);
