@@ -49,9 +49,10 @@ async function answerPrompt(title, password, { again } = {}) {
 
 before(async () => {
   await bridge.invoke('setup_master_password', { password: PASSWORD });
-  await setVault(bridge, PASSWORD, STORED);
   await world.reload();
   await logInThroughPage(page, PASSWORD);
+  // Stored once the page has logged in, so that the host session it opened is the one used.
+  await setVault(bridge, PASSWORD, STORED);
 });
 
 test('a CSV picked in the open dialog opens the preview with its conflicts and merges smartly', async () => {
