@@ -177,31 +177,39 @@ def show(v):
     return '-' if v is None else f'{v:.2f} s'
 
 
+def alternate(programs, rounds, measure, describe):
+    """Runs `measure(program, display, screen)` for each program in turn, `rounds` times, on one
+    Xvfb display; prints each run through `describe` and returns the runs that gave a result,
+    by program. `measure` hands back None when the window never showed."""
+    xvfb, display = start_xvfb()
+    try:
+        screen = Screen(display)
+        results = {p: [] for p in programs}
+        for r in range(rounds):
+            for p in programs:
+                run = measure(os.path.abspath(p), display, screen)
+                print(f'round {r + 1} {p}: {describe(run) if run else "no window"}', flush=True)
+                if run:
+                    results[p].append(run)
+        return results
+    finally:
+        xvfb.terminate()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--rounds', type=int, default=5)
     parser.add_argument('programs', nargs='+')
     args = parser.parse_args()
-    xvfb, display = start_xvfb()
-    try:
-        screen = Screen(display)
-        results = {p: [] for p in args.programs}
-        for r in range(args.rounds):
-            for p in args.programs:
-                run = one_run(os.path.abspath(p), display, screen)
-                results[p].append(run)
-                if run:
-                    print(f'round {r + 1} {p}: map {run["map"]:.2f} s after spawn; {run["timeline"]}; '
-                          f'first screen settled {run["first_screen"]:.2f} s after map', flush=True)
-        print(f'\nmedians of {args.rounds} rounds (load {os.getloadavg()[0]:.1f}), seconds after the window maps:')
-        print('| program | window maps after spawn | splash shows | first screen shows | first screen settled |')
-        print('|---|---|---|---|---|')
-        for p, runs in results.items():
-            runs = [x for x in runs if x]
-            print(f'| {p} | {show(median(x["map"] for x in runs))} | {show(median(x["splash"] for x in runs))} | '
-                  f'{show(median(x["page"] for x in runs))} | {show(median(x["first_screen"] for x in runs))} |')
-    finally:
-        xvfb.terminate()
+    results = alternate(args.programs, args.rounds, one_run,
+                        lambda run: f'map {run["map"]:.2f} s after spawn; {run["timeline"]}; '
+                                    f'first screen settled {run["first_screen"]:.2f} s after map')
+    print(f'\nmedians of {args.rounds} rounds (load {os.getloadavg()[0]:.1f}), seconds after the window maps:')
+    print('| program | window maps after spawn | splash shows | first screen shows | first screen settled |')
+    print('|---|---|---|---|---|')
+    for p, runs in results.items():
+        print(f'| {p} | {show(median(x["map"] for x in runs))} | {show(median(x["splash"] for x in runs))} | '
+              f'{show(median(x["page"] for x in runs))} | {show(median(x["first_screen"] for x in runs))} |')
 
 
 if __name__ == '__main__':

@@ -18,8 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_start import PASSWORD, Home, median, program_env, set_up_vault, settled_at, start_xvfb, watch  # noqa: E402
-from xscreen import Screen  # noqa: E402
+from window_start import PASSWORD, Home, alternate, median, program_env, set_up_vault, settled_at, watch  # noqa: E402
 
 TICK = os.sysconf('SC_CLK_TCK')
 
@@ -68,6 +67,11 @@ def rss_mib(pid):
     return 0.0
 
 
+def ink(samples):
+    """The share of grid points darker than the page's light background."""
+    return sum(1 for r, g, b in samples if r + g + b < 600) / len(samples)
+
+
 def entries(n):
     out = []
     for i in range(1, n + 1):
@@ -102,8 +106,9 @@ def one_run(program, display, screen, n, idle_s):
                 if s is None:
                     break
                 after.append((time.monotonic() - entered, None, s))
-                # Settled for 5 s in a row once the login screen has gone.
-                if len(after) > 10 and settled_at(after, 0.04) < after[-1][0] - 5 and \
+                # Settled for 5 s in a row once the login screen has gone and cards show (the
+                # loading screen in between is nearly blank).
+                if len(after) > 10 and settled_at(after, 0.04) < after[-1][0] - 5 and ink(s) > 0.02 and \
                         sum(1 for p, q in zip(after[-1][2], frames[-1][2]) if p != q) > 0.3 * len(s):
                     break
                 time.sleep(0.02)
@@ -133,27 +138,17 @@ def main():
     parser.add_argument('--idle', type=int, default=30)
     parser.add_argument('programs', nargs='+')
     args = parser.parse_args()
-    xvfb, display = start_xvfb()
-    try:
-        screen = Screen(display)
-        results = {p: [] for p in args.programs}
-        for r in range(args.rounds):
-            for p in args.programs:
-                run = one_run(os.path.abspath(p), display, screen, args.entries, args.idle)
-                results[p].append(run)
-                print(f'round {r + 1} {p}: {run}', flush=True)
-        print(f'\n{args.entries} entries, paging off, load {os.getloadavg()[0]:.1f}; medians of {args.rounds} rounds')
-        print('| program | Enter to settled cards | idle CPU, program and web processes | of it the web process | web process memory |')
-        print('|---|---|---|---|---|')
-        for p, runs in results.items():
-            runs = [x for x in runs if x]
-            if not runs:
-                print(f'| {p} | - | - | - | - |')
-                continue
-            print(f'| {p} | {median([x["cards"] for x in runs]):.2f} s | {median([x["cpu"] for x in runs]):.0f} % | '
-                  f'{median([x["web_cpu"] for x in runs]):.0f} % | {median([x["web_rss"] for x in runs]):.0f} MiB |')
-    finally:
-        xvfb.terminate()
+    results = alternate(args.programs, args.rounds,
+                        lambda program, display, screen: one_run(program, display, screen, args.entries, args.idle), str)
+    print(f'\n{args.entries} entries, paging off, load {os.getloadavg()[0]:.1f}; medians of {args.rounds} rounds')
+    print('| program | Enter to settled cards | idle CPU, program and web processes | of it the web process | web process memory |')
+    print('|---|---|---|---|---|')
+    for p, runs in results.items():
+        if not runs:
+            print(f'| {p} | - | - | - | - |')
+            continue
+        print(f'| {p} | {median([x["cards"] for x in runs]):.2f} s | {median([x["cpu"] for x in runs]):.0f} % | '
+              f'{median([x["web_cpu"] for x in runs]):.0f} % | {median([x["web_rss"] for x in runs]):.0f} MiB |')
 
 
 if __name__ == '__main__':

@@ -46,11 +46,17 @@ test('idle panels ask once per step and only on screen; a card scrolled into vie
   await logInThroughPage(page, PASSWORD);
   await setHostClock(1111111109);
   await pauseClock(page);
-  // Two seconds before the end of step 37037036 on the page.
-  await page.clock.setSystemTime(1111111108_000);
-  await page.clock.runFor(100);
+  // Late in step 37037036 on the page; the panels' clock ticks at whole seconds, so the page
+  // runs through a whole one and the panels on screen ask again.
+  await page.clock.setSystemTime(1111111107_500);
+  await page.clock.runFor(1000);
   const first = page.getByRole('article', { name: 'Site 1', exact: true });
   await first.getByRole('button', { name: 'Current code' }).filter({ hasText: /^\d{6}$/ }).waitFor();
+  // Every answer of that step is in before the quiet minute starts.
+  for (let seen = -1, now = (await codeCalls()).length; now !== seen; now = (await codeCalls()).length) {
+    seen = now;
+    await page.waitForTimeout(1000);
+  }
   const last = page.getByRole('article', { name: `Site ${COUNT}` });
   assert.equal(await page.getByRole('article').count(), COUNT, 'every card is in the document');
 

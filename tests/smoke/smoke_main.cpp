@@ -3,7 +3,8 @@
 // ("--run 1", "--run 2") so that window state and local storage must survive a restart, and
 // prints one line per check and a closing "N passed, N failed" line. Exits 1 on any failure.
 // During the second run it starts itself once more ("--run 3"), which must hand over to the
-// open window and end without opening one.
+// open window and end without opening one. A last run ("--run 4") opens the program's own
+// page instead of the fixture.
 #include <arpa/inet.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -71,6 +72,9 @@ private:
     std::atomic<int> hits_{0};
 };
 
+// The run that opens the program's own page instead of the fixture.
+constexpr int kPageRun = 4;
+
 struct Check {
     std::string name;
     std::string body;  // body of an async JS function; returns a string
@@ -114,6 +118,10 @@ private:
     GtkWindow* window() const { return GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view_))); }
 
     void plan() {
+        if (run_ == kPageRun) {
+            plan_page();
+            return;
+        }
         const std::string csp(fw::kCsp);
         const std::string trap = "http://127.0.0.1:" + std::to_string(trap_.port()) + "/";
         if (run_ == 2) {
@@ -264,6 +272,32 @@ private:
         return -1;
     }
 
+    // The program's own page on a data folder without a vault: the splash is part of the
+    // document itself, drawn before any script runs, and the first screen (set-up) replaces
+    // it once the host has answered.
+    void plan_page() {
+        add("the splash is in the document before any script, styled by the document itself",
+            // The document as served, parsed without running a script: the splash fills the
+            // window from the document's own style sheet, and every script is a module file,
+            // which runs only after the whole document (splash included) has been parsed.
+            "const text = await (await fetch('/index.html')).text();"
+            "const doc = new DOMParser().parseFromString(text, 'text/html');"
+            "const splash = doc.querySelector('#app > [data-splash]');"
+            "const own = [...doc.querySelectorAll('head > style')].map((s) => s.textContent).join('');"
+            "const scripts = [...doc.scripts];"
+            "return [splash ? splash.textContent.trim() : 'no splash',"
+            "  own.includes('[data-splash]') && /position:\\s*fixed/.test(own) && /inset:\\s*0/.test(own),"
+            "  scripts.length > 0 && scripts.every((s) => s.type === 'module' && s.src !== '')].join(' ');",
+            "Korvane true true");
+        add("the first screen replaces the splash once the host has answered",
+            "for (let i = 0; i < 400; i += 1) {"
+            "  const heading = document.querySelector('#app h1, #app h2');"
+            "  if (heading && !document.querySelector('[data-splash]')) return 'shown';"
+            "  await new Promise((r) => setTimeout(r, 50)); }"
+            "return 'still ' + document.getElementById('app').textContent.slice(0, 80);",
+            "shown");
+    }
+
     static std::string js_string(const std::string& s) {
         std::string out = "'";
         for (char c : s) {
@@ -328,113 +362,9 @@ private:
     int second_copy_status_ = -1;
 };
 
-// The program's own page in the real window, on a data folder without a vault: the splash
-// is part of the document itself, drawn before any script runs, and the first screen (set-up)
-// replaces it once the host has answered.
-class PageRunner {
-public:
-    explicit PageRunner(WebKitWebView* view) : view_(view) {}
-
-    void start() {
-        g_signal_connect(view_, "load-changed", G_CALLBACK(on_load), this);
-        g_timeout_add_seconds(60, [](gpointer) -> gboolean {
-            std::printf("FAIL - the page's checks finished within 60 s\n");
-            std::fflush(stdout);
-            _exit(1);
-        }, nullptr);
-    }
-
-private:
-    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        auto* self = static_cast<PageRunner*>(data);
-        if (event != WEBKIT_LOAD_FINISHED || self->started_) return;
-        self->started_ = true;
-        self->run(
-            "the splash is in the document before any script, styled by the document itself",
-            // The document as served, parsed without running a script: the splash fills the
-            // window from the document's own style sheet, and every script is a module file,
-            // which runs only after the whole document (splash included) has been parsed.
-            "const text = await (await fetch('/index.html')).text();"
-            "const doc = new DOMParser().parseFromString(text, 'text/html');"
-            "const splash = doc.querySelector('#app > [data-splash]');"
-            "const own = [...doc.querySelectorAll('head > style')].map((s) => s.textContent).join('');"
-            "const scripts = [...doc.scripts];"
-            "return [splash ? splash.textContent.trim() : 'no splash',"
-            "  own.includes('[data-splash]') && /position:\\s*fixed/.test(own) && /inset:\\s*0/.test(own),"
-            "  scripts.length > 0 && scripts.every((s) => s.type === 'module' && s.src !== '')].join(' ');",
-            "Korvane true true", [self] {
-                self->run(
-                    "the first screen replaces the splash once the host has answered",
-                    "for (let i = 0; i < 400; i += 1) {"
-                    "  const heading = document.querySelector('#app h1, #app h2');"
-                    "  if (heading && !document.querySelector('[data-splash]')) return 'shown';"
-                    "  await new Promise((r) => setTimeout(r, 50)); }"
-                    "return 'still ' + document.getElementById('app').textContent.slice(0, 80);",
-                    "shown", [self] {
-                        gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(self->view_))));
-                    });
-            });
-    }
-
-    void run(std::string name, const std::string& body, std::string expected, std::function<void()> then) {
-        name_ = std::move(name);
-        expected_ = std::move(expected);
-        then_ = std::move(then);
-        webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, nullptr, nullptr,
-                                                       nullptr, nullptr, on_result, this);
-    }
-
-    static void on_result(GObject*, GAsyncResult* result, gpointer data) {
-        auto* self = static_cast<PageRunner*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(self->view_, result, &error);
-        std::string got;
-        if (value == nullptr) {
-            got = std::string("script failed: ") + (error ? error->message : "?");
-            g_clear_error(&error);
-        } else {
-            char* text = jsc_value_to_string(value);
-            got = text ? text : "";
-            g_free(text);
-            g_object_unref(value);
-        }
-        if (got == self->expected_) std::printf("ok - %s\n", self->name_.c_str());
-        else std::printf("FAIL - %s: got [%s], expected [%s]\n", self->name_.c_str(), got.c_str(), self->expected_.c_str());
-        std::fflush(stdout);
-        auto then = std::move(self->then_);
-        then();
-    }
-
-    WebKitWebView* view_;
-    bool started_ = false;
-    std::string name_;
-    std::string expected_;
-    std::function<void()> then_;
-};
-
-int run_page(const fs::path& home) {
-    ::setenv("XDG_DATA_HOME", (home / "page-data").c_str(), 1);
-    std::unique_ptr<PageRunner> runner;
-    fw::Builder builder;
-    builder.plugin(fw::Plugin::kOs)
-        .plugin(fw::Plugin::kFs)
-        .plugin(fw::Plugin::kDialog)
-        .plugin(fw::Plugin::kShell)
-        .manage(std::make_shared<korvane::AppState>())
-        .setup(korvane::setup_hook)
-        .invoke_handler(korvane::command_dispatcher)
-        .on_started([&](WebKitWebView* view) {
-            runner = std::make_unique<PageRunner>(view);
-            runner->start();
-        });
-    fw::GeneratedContext context;
-    context.assets = &korvane_page_assets();
-    const fw::Error error = builder.run(std::move(context));
-    std::printf("FAIL - the window opens: %s\n", error.text().c_str());
-    return 1;
-}
-
 int run_window(int run, const fs::path& home) {
+    // The page run starts without a vault and without the earlier runs' window state.
+    if (run == kPageRun) ::setenv("XDG_DATA_HOME", (home / "page-data").c_str(), 1);
     auto dialogs = std::make_shared<fw::ScriptedDialogs>();
     auto launcher = std::make_shared<fw::RecordingLauncher>();
     std::unique_ptr<Runner> runner;
@@ -461,7 +391,7 @@ int run_window(int run, const fs::path& home) {
         });
     fw::GeneratedContext context;
     context.config.window.title = "Korvane smoke";
-    context.assets = &korvane_smoke_assets();
+    context.assets = run == kPageRun ? &korvane_page_assets() : &korvane_smoke_assets();
     const fw::Error error = builder.run(std::move(context));
     std::printf("FAIL - the window opens: %s\n", error.text().c_str());
     return 1;
@@ -471,7 +401,6 @@ int run_window(int run, const fs::path& home) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--run") {
-        if (std::string(argv[2]) == "page") return run_page(argv[3]);
         return run_window(std::atoi(argv[2]), argv[3]);
     }
     char pattern[] = "/tmp/korvane-smoke-XXXXXX";
@@ -491,7 +420,7 @@ int main(int argc, char** argv) {
     ::setenv("LANGUAGE", "zh_CN.UTF-8:en", 1);
 
     int passed = 0, failed = 0;
-    for (const char* run_text : {"1", "2", "page"}) {
+    for (const char* run_text : {"1", "2", "4"}) {
         int out[2];
         if (::pipe(out) != 0) return 1;
         const pid_t pid = ::fork();

@@ -102,25 +102,22 @@ describe('one failing card', () => {
   });
 });
 
-// A long list: the first cards come at once, the others follow in the background until every
-// entry has its card; a new search starts again from the top, a reload keeps what is there.
+// A long list joins the document in slices; every entry still gets its card, in order.
 describe('a long list', () => {
   const many = Array.from({ length: 120 }, (_, i) => ({ id: `e${i}`, type: 'password', website: `Site ${i}`, username: `user${i}` }));
   const names = () => screen.queryAllByRole('article').map((c) => c.getAttribute('aria-label'));
 
-  test('shows its first cards at once and every card soon after, in order; a search starts from the top', async () => {
+  test('gives every entry its card, in order, also after a search and a reload', async () => {
     const { update } = await show({ passwords: many });
-    const first = names().length;
-    expect(first).toBeGreaterThan(0);
-    expect(first).toBeLessThan(many.length);
-    expect(names()[0]).toBe('Site 0');
     await waitFor(() => expect(names()).toEqual(many.map((e) => e.website)));
 
     update({ passwords: many.map((e) => ({ ...e })) });
     expect(names()).toHaveLength(many.length);
 
-    fireEvent.change(screen.getByPlaceholderText('Search website, username or description...'), { target: { value: 'site' } });
-    expect(names().length).toBeLessThan(many.length);
-    await waitFor(() => expect(names()).toHaveLength(many.length));
+    const search = screen.getByPlaceholderText('Search website, username or description...');
+    fireEvent.change(search, { target: { value: 'site 1' } });
+    await waitFor(() => expect(names()).toEqual(many.filter((e) => e.website.startsWith('Site 1')).map((e) => e.website)));
+    fireEvent.change(search, { target: { value: '' } });
+    await waitFor(() => expect(names()).toEqual(many.map((e) => e.website)));
   });
 });

@@ -33,9 +33,7 @@ function useGrowingCount(total, query) {
     setShown(FIRST_CARDS);
   }
   useEffect(() => {
-    if (shown >= total) return undefined;
-    const timer = setTimeout(() => startTransition(() => setShown((n) => n * 2)), 0);
-    return () => clearTimeout(timer);
+    if (shown < total) startTransition(() => setShown((n) => n * 2));
   }, [shown, total]);
   return Math.min(shown, total);
 }
