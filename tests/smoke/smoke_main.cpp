@@ -31,6 +31,7 @@
 #include "korvane/fw/csp.h"
 #include "korvane/fw/dialog.h"
 #include "korvane/fw/shell.h"
+#include "lib/app_builder.h"
 #include "lib/setup.h"
 #include "lib/dispatcher.h"
 #include "model/app_state.h"
@@ -369,14 +370,7 @@ int run_window(int run, const fs::path& home) {
     auto launcher = std::make_shared<fw::RecordingLauncher>();
     std::unique_ptr<Runner> runner;
     fw::Builder builder;
-    builder.plugin(fw::Plugin::kOs)
-        .plugin(fw::Plugin::kFs)
-        .plugin(fw::Plugin::kDialog)
-        .plugin(fw::Plugin::kShell)
-        .plugin(fw::Plugin::kWindowState)
-        .manage(std::make_shared<korvane::AppState>())
-        .setup(korvane::setup_hook)
-        .invoke_handler(korvane::command_dispatcher)
+    korvane::configure_builder(builder)
         .dialogs(dialogs)
         .launcher(launcher)
         .on_started([&](WebKitWebView* view) {

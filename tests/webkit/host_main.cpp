@@ -34,6 +34,7 @@
 #include "korvane/fw/envelope.h"
 #include "korvane/fw/shell.h"
 #include "lib/dispatcher.h"
+#include "lib/app_builder.h"
 #include "lib/setup.h"
 #include "model/app_state.h"
 #include "test_control.h"
@@ -138,14 +139,7 @@ int main(int argc, char** argv) {
     control->set_port(server->port());
 
     fw::Builder builder;
-    builder.plugin(fw::Plugin::kOs)
-        .plugin(fw::Plugin::kFs)
-        .plugin(fw::Plugin::kDialog)
-        .plugin(fw::Plugin::kShell)
-        .plugin(fw::Plugin::kWindowState)
-        .manage(std::make_shared<korvane::AppState>())
-        .setup(korvane::setup_hook)
-        .invoke_handler(korvane::command_dispatcher)
+    korvane::configure_builder(builder)
         .dialogs(std::make_shared<MainThreadDialogs>(scripted))
         .launcher(std::make_shared<fw::RecordingLauncher>())
         .allow_automation(mock_capture)
