@@ -65,7 +65,7 @@ export function ConflictBlock({ conflict, decision, onDecide, isRevealed, onTogg
           {t('modals.importPreview.timeNotInFile')}
         </p>
       )}
-      <div className="grid grid-cols-3 gap-3">
+      <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
         <ChoiceCard
           label={t('modals.importPreview.keepExisting')}
           icon="Map/pushpin-fill"
