@@ -77,10 +77,10 @@ const nameOf = (el, role) => {
   if (fromContent.has(role)) { const t = norm(textOf(el)); if (t) return t; }
   return norm(el.getAttribute('title') || el.getAttribute('placeholder') || '');
 };
-const matches = (text, spec) => {
-  if (spec === undefined || spec === null) return true;
-  if (spec.regex) return new RegExp(spec.regex, spec.flags).test(text);
-  return spec.exact ? text === spec.text : text.toLowerCase().includes(spec.text.toLowerCase());
+const matches = (text, wanted) => {
+  if (wanted === undefined || wanted === null) return true;
+  if (wanted.regex) return new RegExp(wanted.regex, wanted.flags).test(text);
+  return wanted.exact ? text === wanted.text : text.toLowerCase().includes(wanted.text.toLowerCase());
 };
 const all = (scope) => [...scope.querySelectorAll('*')];
 const step = (scope, s) => {
