@@ -75,17 +75,14 @@ void Receiver::finish(Assembly& a) {
     std::vector<uint8_t> data = a.solver->solve();
     a.solver.reset();
     data.resize(a.length);
-    const auto view = parse_container(data);
+    auto view = parse_container(data);
     if (progress_id_ == a.id) progress_id_ = 0;
     // A container that does not check is dropped whole; reassembly starts again.
     if (!view) return;
     Done d;
     d.id = a.id;
-    d.name_at = static_cast<size_t>(view->name.data() - data.data());
-    d.name_len = view->name.size();
-    d.body_at = static_cast<size_t>(view->body.data() - data.data());
-    d.body_len = view->body.size();
-    d.container = std::move(data);
+    d.name.assign(view->name.begin(), view->name.end());
+    d.body = std::move(view->body);
     std::erase_if(done_, [&](const Done& e) { return e.id == d.id; });
     if (done_.size() >= kMaxDone) done_.erase(done_.begin());
     done_.push_back(std::move(d));
@@ -102,13 +99,13 @@ const Receiver::Done* Receiver::find_done(int32_t id) const {
 
 int32_t Receiver::file_size(int32_t id) const {
     const Done* d = find_done(id);
-    return d ? static_cast<int32_t>(d->body_len) : -1;
+    return d ? static_cast<int32_t>(d->body.size()) : -1;
 }
 
 int32_t Receiver::file_name(int32_t id, std::span<uint8_t> out) const {
     const Done* d = find_done(id);
     if (!d) return -1;
-    const auto name = std::span<const uint8_t>(d->container).subspan(d->name_at, d->name_len);
+    const std::span<const uint8_t> name = d->name;
     const size_t len = utf8_prefix(name, out.size());
     if (len > 0) std::memcpy(out.data(), name.data(), len);
     return static_cast<int32_t>(len);
@@ -118,13 +115,13 @@ int32_t Receiver::read(int32_t id, std::span<uint8_t> out) {
     auto it = std::find_if(done_.begin(), done_.end(),
                            [&](const Done& d) { return static_cast<int32_t>(d.id) == id; });
     if (it == done_.end() || out.empty()) return -1;
-    const size_t left = it->body_len - it->read_at;
+    const size_t left = it->body.size() - it->read_at;
     if (left == 0) {
         done_.erase(it);
         return 0;
     }
     const size_t len = std::min(left, out.size());
-    std::memcpy(out.data(), it->container.data() + it->body_at + it->read_at, len);
+    std::memcpy(out.data(), it->body.data() + it->read_at, len);
     it->read_at += len;
     return static_cast<int32_t>(len);
 }

@@ -48,8 +48,9 @@ class Receiver {
     };
     struct Done {
         uint32_t id;
-        std::vector<uint8_t> container;
-        size_t name_at = 0, name_len = 0, body_at = 0, body_len = 0, read_at = 0;
+        std::vector<uint8_t> name;
+        std::vector<uint8_t> body;  // the original bytes
+        size_t read_at = 0;
     };
     struct Recent {
         uint32_t id;

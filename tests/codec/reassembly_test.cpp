@@ -328,7 +328,8 @@ TEST(Container, RejectsDamage) {
     };
     const Case cases[] = {
         {"magic", mutate(0, 'X')},
-        {"method 1", mutate(4, 1)},
+        {"method 1 over a stored body", mutate(4, 1)},
+        {"method 2", mutate(4, 2)},
         {"name not UTF-8", bad_name},
         {"name with NUL", nul_name},
         {"body CRC", mutate(good.size() - 1, good.back() ^ 1)},
