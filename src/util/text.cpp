@@ -60,18 +60,12 @@ void icu_lower_into(std::string_view text, std::string& out) {
 }  // namespace
 
 std::optional<std::string> utf8_error(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const fw::Utf8Step step = fw::utf8_step(text.substr(i));
-        if (!step.valid) {
-            if (step.incomplete) {
-                return "incomplete utf-8 byte sequence from index " + std::to_string(i);
-            }
-            return "invalid utf-8 sequence of " + std::to_string(step.length) +
-                   " bytes from index " + std::to_string(i);
-        }
-        i += step.length;
-    }
-    return std::nullopt;
+    const std::size_t i = fw::utf8_valid_prefix(text);
+    if (i == text.size()) return std::nullopt;
+    const fw::Utf8Step step = fw::utf8_step(text.substr(i));
+    if (step.incomplete) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+    return "invalid utf-8 sequence of " + std::to_string(step.length) + " bytes from index " +
+           std::to_string(i);
 }
 
 std::string_view trim_unicode(std::string_view text) {

@@ -54,6 +54,14 @@ TEST(Utf8, NamesTheFirstBadSequence) {
         {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // a surrogate
         {"x\xE4\xBD", "incomplete utf-8 byte sequence from index 1"},
         {"\xE4\xBDx", "invalid utf-8 sequence of 2 bytes from index 0"},
+        // Long ASCII runs are read in blocks: a bad byte on either side of a block edge, and
+        // a sequence cut by the end of the text, is still found at its own index.
+        {std::string(15, 'a') + "\xFF", "invalid utf-8 sequence of 1 bytes from index 15"},
+        {std::string(16, 'a') + "\xFF", "invalid utf-8 sequence of 1 bytes from index 16"},
+        {std::string(40, 'a') + "\xC3\xA4" + std::string(17, 'b'), std::nullopt},
+        {std::string(40, 'a') + "\xC3\xA4" + std::string(17, 'b') + "\x80",
+         "invalid utf-8 sequence of 1 bytes from index 59"},
+        {std::string(31, 'a') + "\xF0\x9F\x98", "incomplete utf-8 byte sequence from index 31"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

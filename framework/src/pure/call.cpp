@@ -39,7 +39,7 @@ ReplyChannel::~ReplyChannel() {
 void ReplyChannel::send(Reply reply) {
     if (!state_ || state_->sent.exchange(true)) return;
     auto sink = std::move(state_->sink);
-    if (sink) sink(envelope(reply));
+    if (sink) sink(envelope(std::move(reply)));
 }
 
 bool ReplyChannel::is_sent() const { return !state_ || state_->sent.load(); }

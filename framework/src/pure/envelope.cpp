@@ -51,13 +51,17 @@ std::string error_envelope(std::string_view text) {
 std::string envelope(const Reply& reply) {
     if (!reply) return error_envelope(reply.error().text());
     if (const JsonText* written = reply.json_text()) {
-        static constexpr std::string_view kOpen = "{\"ok\":true,\"value\":";
         std::string out;
-        out.reserve(kOpen.size() + written->text.size() + 1);
-        out.append(kOpen).append(written->text).push_back('}');
+        out.reserve(JsonText::kOkOpen.size() + written->text().size() + 1);
+        out.append(JsonText::kOkOpen).append(written->text()).push_back('}');
         return out;
     }
     return reply.visit_value([](const auto& value) { return ok_envelope(value); });
+}
+
+std::string envelope(Reply&& reply) {
+    if (JsonText* written = reply.json_text()) return std::move(*written).take_envelope();
+    return envelope(static_cast<const Reply&>(reply));
 }
 
 }  // namespace korvane::fw

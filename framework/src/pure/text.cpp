@@ -1,5 +1,8 @@
 #include "text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "korvane/fw/utf8.h"
 
 namespace korvane::fw {
@@ -61,6 +64,31 @@ Utf8Step utf8_step(std::string_view text) {
     return {need, true, false};
 }
 
+std::size_t utf8_valid_prefix(std::string_view text) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        while (i + 16 <= size) {
+            std::uint64_t a, b;
+            std::memcpy(&a, data + i, 8);
+            std::memcpy(&b, data + i + 8, 8);
+            if (((a | b) & kHighBits) != 0) break;
+            i += 16;
+        }
+        if (i >= size) break;
+        if (static_cast<unsigned char>(data[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const Utf8Step step = utf8_step(text.substr(i));
+        if (!step.valid) return i;
+        i += step.length;
+    }
+    return size;
+}
+
 namespace detail {
 
 std::size_t utf8_sequence_length(std::string_view text) {
@@ -83,14 +111,7 @@ std::string utf8_repair(std::string_view text) {
     return out;
 }
 
-bool is_utf8(std::string_view text) {
-    while (!text.empty()) {
-        const Utf8Step step = utf8_step(text);
-        if (!step.valid) return false;
-        text.remove_prefix(step.length);
-    }
-    return true;
-}
+bool is_utf8(std::string_view text) { return utf8_valid_prefix(text) == text.size(); }
 
 }  // namespace detail
 }  // namespace korvane::fw

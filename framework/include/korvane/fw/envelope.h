@@ -36,6 +36,8 @@ std::string error_envelope(std::string_view text);
 
 // ok_envelope or error_envelope, by the reply's case; a JsonText value is put in as it is.
 std::string envelope(const Reply& reply);
+// The same, taking a JsonText's buffer over instead of copying it.
+std::string envelope(Reply&& reply);
 
 // The message of a library exception without its "[json.exception.name.id] " prefix.
 std::string strip_json_exception_prefix(std::string_view what);

@@ -99,9 +99,27 @@ inline const char* json_kind_name(const nlohmann::json& value) {
 // A JSON value already written as compact text exactly as the writer would write it (for a
 // free value: object keys in byte order, only `"`, `\` and U+0000-001F escaped, valid UTF-8).
 // A reply that is stored text, such as the vault's entry list, goes out without being parsed
-// and written again.
-struct JsonText {
-    std::string text;
+// and written again. The text is written into the buffer of the reply envelope itself, behind
+// its opening, so a reply of many megabytes is not copied once more to be wrapped.
+class JsonText {
+  public:
+    JsonText() : buffer_(kOkOpen) {}
+
+    std::string_view text() const { return std::string_view(buffer_).substr(kOkOpen.size()); }
+    // Where the text is written. Only appending (and reserving) is allowed: what stands in
+    // front of text() belongs to the envelope.
+    std::string& out() { return buffer_; }
+    // The whole envelope {"ok":true,"value":TEXT}; this object is left empty.
+    std::string take_envelope() && {
+        buffer_.push_back('}');
+        return std::move(buffer_);
+    }
+
+    // The opening of the envelope of a value.
+    static constexpr std::string_view kOkOpen = "{\"ok\":true,\"value\":";
+
+  private:
+    std::string buffer_;
 };
 
 // What a command body answers: a JSON value (null for "nothing") or an error text. A free
@@ -139,6 +157,7 @@ class [[nodiscard]] Reply {
 
     // The held text when the value is a JsonText, else nullptr.
     const JsonText* json_text() const { return std::get_if<3>(&data_); }
+    JsonText* json_text() { return std::get_if<3>(&data_); }
 
     // Precondition: ok(). Calls `f` with the held nlohmann::json or nlohmann::ordered_json;
     // a JsonText is parsed into a nlohmann::json first.
@@ -146,7 +165,7 @@ class [[nodiscard]] Reply {
     decltype(auto) visit_value(F&& f) const {
         if (data_.index() == 1) return std::forward<F>(f)(std::get<1>(data_));
         if (data_.index() == 3) {
-            return std::forward<F>(f)(nlohmann::json::parse(std::get<3>(data_).text));
+            return std::forward<F>(f)(nlohmann::json::parse(std::get<3>(data_).text()));
         }
         return std::forward<F>(f)(std::get<0>(data_));
     }

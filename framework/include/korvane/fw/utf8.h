@@ -19,4 +19,9 @@ struct Utf8Step {
 // Looks at the sequence at the start of `text`, which must not be empty.
 [[nodiscard]] Utf8Step utf8_step(std::string_view text);
 
+// The length of the longest well-formed start of `text`: text.size() when all of it is
+// UTF-8, else the index of the first ill-formed sequence. Runs of ASCII go by eight bytes
+// at a time, so a large text that is mostly ASCII costs about one read of it.
+[[nodiscard]] std::size_t utf8_valid_prefix(std::string_view text);
+
 }  // namespace korvane::fw
