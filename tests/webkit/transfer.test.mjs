@@ -56,6 +56,42 @@ test('the barcode is drawn for sending, and the recorder WebKitGTK offers record
 });
 
 
+// WebKit's recorder needs the autovideoflip element the window brings along on GStreamer
+// 1.22 (framework/gst/); without it every recording came back empty.
+test('an MP4 recording is saved where the dialog says, and plays back in the window', async () => {
+  const mp4Path = world.file('recording.mp4');
+  await bridge.answerDialog('save', mp4Path);
+  await page.getByRole('img', { name: 'Transfer barcode' }).hover();
+  await page.getByRole('combobox', { name: 'Recording format' }).selectOption('mp4');
+  await page.getByRole('button', { name: 'Record', exact: true }).click();
+  await page.getByRole('progressbar', { name: 'Recording' }).waitFor();
+  await new Promise((r) => setTimeout(r, 3000));
+  await page.getByRole('button', { name: 'MP4', exact: true }).click();
+  const bytes = await eventually(() => existsSync(mp4Path) && readFileSync(mp4Path).length > 1000 && readFileSync(mp4Path), { what: 'the MP4 file', timeout: 60000 });
+  assert.equal(bytes.subarray(4, 8).toString('latin1'), 'ftyp');
+  const dialog = (await bridge.dialogs()).filter((d) => d.kind === 'save').at(-1).args;
+  assert.deepEqual(dialog.filters, [{ name: 'MP4', extensions: ['mp4'] }]);
+  assert.match(dialog.defaultPath, /^cimbar-\w+\.mp4$/);
+  // The file holds pictures of the barcode's size that the web view's own player shows.
+  const played = await page.evaluate(async (base64) => {
+    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const video = document.createElement('video');
+    video.muted = true;
+    video.src = URL.createObjectURL(new Blob([data], { type: 'video/mp4' }));
+    const canvas = document.querySelector('canvas[aria-label="Transfer barcode"]');
+    const shown = await new Promise((resolve) => {
+      video.onloadeddata = () => resolve(true);
+      video.onerror = () => resolve(false);
+      setTimeout(() => resolve(false), 20000);
+    });
+    return { shown, width: video.videoWidth, height: video.videoHeight, canvas: canvas ? [canvas.width, canvas.height] : null };
+  }, bytes.toString('base64'));
+  assert.equal(played.shown, true, 'the recording loads in a video element');
+  assert.ok(played.width > 0 && played.height > 0, `the recording has pictures (${played.width}x${played.height})`);
+  if (played.canvas) assert.deepEqual([played.width, played.height], played.canvas);
+  assert.deepEqual(await world.problems(), []);
+});
+
 test('a GIF recording is saved where the dialog says, as a GIF', async () => {
   const gifPath = world.file('recording.gif');
   await bridge.answerDialog('save', gifPath);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -703,7 +704,28 @@ private:
     std::string page_language_;  // the page's last reported language, else the system's
 };
 
+namespace {
+
+// WebKit's web processes inherit this process's environment: the plug-in folder beside the
+// program (framework/gst/) joins GStreamer's search path before any of them starts.
+void add_bundled_gstreamer_plugins() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return;
+    const std::filesystem::path folder = program.parent_path() / "gstreamer-1.0";
+    if (!std::filesystem::is_directory(folder, error)) return;
+    std::string value = folder.string();
+    if (const char* earlier = std::getenv("GST_PLUGIN_PATH"); earlier != nullptr && *earlier != '\0') {
+        value += ':';
+        value += earlier;
+    }
+    ::setenv("GST_PLUGIN_PATH", value.c_str(), 1);
+}
+
+}  // namespace
+
 Error Builder::run(GeneratedContext context) {
+    add_bundled_gstreamer_plugins();
     int argc = 0;
     char** argv = nullptr;
     if (!gtk_init_check(&argc, &argv)) return Error("cannot open display");

@@ -23,6 +23,7 @@ function hostExecutable() {
 
 // GLib language lists for the page's two languages.
 const LANGUAGES = { en: 'en_US.UTF-8:en', zh: 'zh_CN.UTF-8:zh' };
+const GSTREAMER_DEBUG = ['GST_DEBUG', 'GST_DEBUG_FILE', 'GST_DEBUG_NO_COLOR', 'GST_DEBUG_DUMP_DOT_DIR'];
 
 // Opens the window in a fresh home. `language` is "en" or "zh"; the page starts in it.
 // `mockCapture` puts WebKit's mock camera and screen in place of the (absent) devices.
@@ -41,6 +42,8 @@ export async function startWindow({ language = 'en', mockCapture = false } = {})
     XDG_RUNTIME_DIR: root,
     LANG: 'C.UTF-8',
     LANGUAGE: LANGUAGES[language],
+    // GStreamer's own logging, for looking into the media paths by hand.
+    ...Object.fromEntries(GSTREAMER_DEBUG.filter((name) => process.env[name]).map((name) => [name, process.env[name]])),
   };
   const controlFile = join(root, 'control');
   const driver = await startDriver(env);

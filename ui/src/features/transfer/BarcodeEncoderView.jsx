@@ -205,6 +205,11 @@ export function BarcodeEncoderView({ data = null, filename = DEFAULT_PAYLOAD_NAM
         </div>
       )}
       {drawing && <RecordControls recorder={recorder} />}
+      {drawing && recorder.videoUnavailable && (
+        <div role="alert" className="absolute inset-x-2 top-2 rounded-lg bg-black/70 p-2 text-center text-xs font-medium text-white">
+          {t('cimbar.videoUnavailable')}
+        </div>
+      )}
     </div>
   );
 }

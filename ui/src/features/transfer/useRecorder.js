@@ -35,12 +35,16 @@ function canvasToBlob(canvas, type, quality) {
 // Recording of an encoder view's canvas: video through MediaRecorder, an animated GIF from
 // copies taken at 12 per second, or one WebP still. `phase` is "idle", "recording",
 // "saving", "gif" (encoding, `gifPercent` done) or "exporting" (the still).
+// `videoUnavailable` is set when this web view cannot record video (no recorder or encoder
+// for any offered type, or a recording that came back empty), until the next start or
+// format change.
 export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
   const { t } = useTranslation();
   const [format, setFormat] = useState('mp4');
   const [phase, setPhase] = useState('idle');
   const [seconds, setSeconds] = useState(0);
   const [gifPercent, setGifPercent] = useState(0);
+  const [videoUnavailable, setVideoUnavailable] = useState(false);
   const session = useRef(null);
   const target = recordingTargetSeconds(payloadLength, densityMode, currentFramesPerSecond());
 
@@ -59,7 +63,13 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
       const mime = pickVideoMime(format, (type) => window.MediaRecorder.isTypeSupported(type));
       const extension = videoExtension(mime);
       const stream = canvas.captureStream(VIDEO_CAPTURE_FPS);
-      const recorder = new window.MediaRecorder(stream, { mimeType: mime });
+      let recorder;
+      try {
+        recorder = new window.MediaRecorder(stream, { mimeType: mime });
+      } catch (e) {
+        for (const track of stream.getTracks()) track.stop();
+        throw e;
+      }
       const chunks = [];
       let keep = true;
       recorder.ondataavailable = (event) => {
@@ -73,7 +83,10 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
           // A recorder that never got a frame encoded (a busy machine, a canvas that did not
           // paint) hands back nothing; an empty file must not pass for a recording.
           const bytes = await blobBytes(new Blob(chunks, { type: mime }));
-          if (bytes.length === 0) throw new Error('the recorder gave no data');
+          if (bytes.length === 0) {
+            setVideoUnavailable(true);
+            throw new Error('the recorder gave no data');
+          }
           await saveRecording(bytes, format, extension, densityMode);
         });
       };
@@ -125,6 +138,7 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
   const start = useCallback(() => {
     const canvas = canvasRef.current;
     if (!canvas || session.current || phase !== 'idle') return;
+    setVideoUnavailable(false);
     if (format === 'webp') {
       setPhase('exporting');
       session.current = { finish: () => {}, cancel: () => {} };
@@ -141,6 +155,7 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
     } catch (e) {
       console.error('Recording failed:', e);
       session.current = null;
+      if (format !== 'gif') setVideoUnavailable(true);
       return;
     }
     setSeconds(0);
@@ -173,5 +188,10 @@ export function useRecorder({ canvasRef, densityMode, payloadLength, active }) {
     [],
   );
 
-  return { format, setFormat, phase, seconds, target, gifPercent, start, stop };
+  const chooseFormat = useCallback((next) => {
+    setVideoUnavailable(false);
+    setFormat(next);
+  }, []);
+
+  return { format, setFormat: chooseFormat, phase, seconds, target, gifPercent, videoUnavailable, start, stop };
 }
