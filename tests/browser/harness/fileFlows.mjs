@@ -5,13 +5,16 @@ import { join } from 'node:path';
 import { openPage } from './index.mjs';
 import { logInThroughPage } from './screens.mjs';
 
-// Resolves to the text of the page's next message dialog, after answering it with `answer`
+// Resolves to the text of the page's next message dialog, once it is answered with `answer`
 // (true for OK, false for Cancel).
 export async function nextMessage(page, bridge, answer) {
   const request = await page.waitForRequest((r) => r.url().endsWith('/__ipc') && (r.postData() ?? '').includes('"plugin:dialog|message"'), {
     timeout: 30000,
   });
   await bridge.answerDialog('message', answer);
+  // The bridge logs the dialog when it takes the request, which can be after the page sent
+  // it; its reply comes only once the dialog is logged and answered.
+  await request.response();
   return JSON.parse(request.postData()).args.message;
 }
 
