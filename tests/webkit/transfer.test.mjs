@@ -5,7 +5,7 @@ import { before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { windowForFile } from './harness/index.mjs';
-import { logInThroughPage, openTransfer, openTransferReceiveTab } from '../browser/harness/screens.mjs';
+import { animationsDone, logInThroughPage, openTransfer, openTransferReceiveTab } from '../browser/harness/screens.mjs';
 import { eventually, seedEntries } from '../browser/harness/transfer.mjs';
 
 const PASSWORD = 'webkit transfer';
@@ -86,8 +86,9 @@ test('an MP4 recording is saved where the dialog says, holding H.264 pictures of
   assert.deepEqual(await world.problems(), []);
 });
 
+const gifPath = world.file('recording.gif');
+
 test('a GIF recording is saved where the dialog says, as a GIF', async () => {
-  const gifPath = world.file('recording.gif');
   await bridge.answerDialog('save', gifPath);
   await page.getByRole('img', { name: 'Transfer barcode' }).hover();
   await page.getByRole('combobox', { name: 'Recording format' }).selectOption('gif');
@@ -98,6 +99,27 @@ test('a GIF recording is saved where the dialog says, as a GIF', async () => {
   const dialog = (await bridge.dialogs()).filter((d) => d.kind === 'save').at(-1).args;
   assert.deepEqual(dialog.filters, [{ name: 'GIF', extensions: ['gif'] }]);
   assert.match(dialog.defaultPath, /^cimbar-\w+\.gif$/);
+  assert.deepEqual(await world.problems(), []);
+});
+
+// The receiving view reads a GIF frame by frame itself: WebKit draws only the first frame of
+// an animated image that is not on screen, and has no ImageDecoder.
+test('the GIF recording read back from its file opens the import preview', async () => {
+  const sharePassword = await page.getByLabel('Share password').inputValue();
+  assert.ok(sharePassword, 'the sending tab made a share password');
+  await page.getByRole('tab', { name: 'Receive' }).click();
+  await bridge.answerDialog('open', gifPath);
+  await page.getByRole('button', { name: 'Import file' }).click();
+  await page.getByText('Data received').waitFor({ timeout: 240000 });
+  await page.getByLabel('Password Required').fill(sharePassword);
+  await page.getByRole('button', { name: 'Import', exact: true }).click();
+  const preview = page.getByRole('dialog', { name: 'Import Preview' });
+  await preview.waitFor({ timeout: 60000 });
+  await preview.getByText('github.com').first().waitFor();
+  await animationsDone(page);
+  await world.screenshot('gif-received-preview');
+  await preview.getByRole('button', { name: 'Cancel' }).click();
+  await page.getByText('Import cancelled, nothing was written').waitFor();
   assert.deepEqual(await world.problems(), []);
 });
 

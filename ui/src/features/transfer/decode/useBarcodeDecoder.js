@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { FALLBACK_FILENAME, frameMode, frameSize, holdsNoBarcode, isStuck, raisedProgress, safeBaseName, sharePayloadOf } from './decoderRules.js';
 import { WORKER_NO_ANSWER, startDecoderWorker } from './decoderWorker.js';
 import { loadBarcodeEngine } from '../../../lib/cimbar.js';
+import { gifPlayer } from '../../../lib/gifFrames.js';
 
 const STUCK_CHECK_MS = 3000;
 const MEDIA_EXTENSIONS = ['webm', 'mp4', 'mkv', 'mov', 'gif'];
@@ -48,7 +49,7 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
   const session = useRef(0);
   const decoding = useRef(false);
   const stream = useRef(null);
-  const image = useRef(null);
+  const gif = useRef(null); // { player, canvas } of a GIF file being read
   const objectUrl = useRef(null);
   const canvas = useRef(null);
   const frameCounter = useRef(0);
@@ -69,7 +70,7 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
   const releaseSource = () => {
     stopTracks(stream.current);
     stream.current = null;
-    image.current = null;
+    gif.current = null;
     cancelAnimationFrame(frameRequest.current);
     videoRef.current?.pause();
   };
@@ -147,9 +148,16 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
     const next = () => {
       if (decoding.current && session.current === mine) frameRequest.current = requestAnimationFrame(() => grab(mine));
     };
-    let source = image.current;
-    let size = source ? frameSize(source.naturalWidth || source.width, source.naturalHeight || source.height) : null;
-    if (!source) {
+    let source = null;
+    let size = null;
+    if (gif.current) {
+      // A GIF gives its frames in order, one per grab, and starts over after the last.
+      const { player, canvas: picture } = gif.current;
+      const frame = player.next();
+      picture.getContext('2d').putImageData(new ImageData(frame.data, frame.width, frame.height), 0, 0);
+      source = picture;
+      size = frameSize(frame.width, frame.height);
+    } else {
       const video = videoRef.current;
       if (!video) return;
       if (video.ended && !liveStream(stream.current) && maxProgress.current < 100) {
@@ -303,15 +311,15 @@ export function useBarcodeDecoder({ onDecoded, startWorker = startDecoderWorker,
     try {
       const bytes = await window.api.readBinaryFile(path);
       if (session.current !== mine) return;
-      URL.revokeObjectURL(objectUrl.current);
-      objectUrl.current = URL.createObjectURL(new Blob([bytes]));
       if (/\.gif$/i.test(path)) {
-        const img = new Image();
-        img.src = objectUrl.current;
-        await img.decode();
-        if (session.current !== mine) return;
-        image.current = img;
+        const player = gifPlayer(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
+        const picture = document.createElement('canvas');
+        picture.width = player.width;
+        picture.height = player.height;
+        gif.current = { player, canvas: picture };
       } else {
+        URL.revokeObjectURL(objectUrl.current);
+        objectUrl.current = URL.createObjectURL(new Blob([bytes]));
         const video = videoRef.current;
         video.srcObject = null;
         video.loop = false;
