@@ -5,7 +5,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { BARCODE_FLAGS, openPage, startWorld } from './harness/index.mjs';
 import { logInThroughPage, openTransfer } from './harness/screens.mjs';
-import { eventually, seedEntries } from './harness/transfer.mjs';
+import { COUNT_RECORDED, eventually, seedEntries } from './harness/transfer.mjs';
 
 const PASSWORD = 'record pw';
 const NEEDS = ['check_setup_status', 'setup_master_password', 'verify_master_password', 'add_password', 'prepare_cimbar_payload'];
@@ -30,19 +30,6 @@ const SIGNATURES = {
 };
 
 const saveDialogs = async () => (await world.bridge.calls()).filter((c) => c.cmd === 'plugin:dialog|save').map((c) => c.args.options ?? c.args);
-
-// Counts the bytes the page's video recorders hand over, so a test stops a recording only
-// once the encoder has produced something: on a busy machine it can lag the clock by seconds.
-const COUNT_RECORDED = `(() => {
-  const Native = window.MediaRecorder;
-  window.__recordedBytes = 0;
-  window.MediaRecorder = class extends Native {
-    constructor(...args) {
-      super(...args);
-      this.addEventListener('dataavailable', (e) => (window.__recordedBytes += e.data ? e.data.size : 0));
-    }
-  };
-})();`;
 
 // A logged-in page with the transfer overlay open and its barcode drawn.
 async function openBarcode() {

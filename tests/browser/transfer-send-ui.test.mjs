@@ -8,7 +8,7 @@ import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { BARCODE_FLAGS, openPage, screenshot, startWorld } from './harness/index.mjs';
 import { animationsDone, logInThroughPage, openTransfer, openTransferReceiveTab } from './harness/screens.mjs';
-import { eventually } from './harness/transfer.mjs';
+import { COUNT_RECORDED, eventually } from './harness/transfer.mjs';
 
 const MASTER = 'send ui master';
 const SHARE_PASSWORD = 'harbour lights 9';
@@ -51,19 +51,6 @@ function entries() {
 
 // The stored entries as text, in id order: equal texts mean byte-equal entries.
 const storedText = (list) => JSON.stringify([...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)));
-
-// Counts the bytes the page's video recorder hands over, so the recording is stopped only
-// once the encoder has produced something: on a busy machine it can lag by seconds.
-const COUNT_RECORDED = `(() => {
-  const Native = window.MediaRecorder;
-  window.__recordedBytes = 0;
-  window.MediaRecorder = class extends Native {
-    constructor(...args) {
-      super(...args);
-      this.addEventListener('dataavailable', (e) => (window.__recordedBytes += e.data ? e.data.size : 0));
-    }
-  };
-})();`;
 
 test('a share recorded through the sending tab is received from that recording with the same 100 entries', { skip: sender.skip }, async () => {
   await sender.bridge.invoke('setup_master_password', { password: MASTER });

@@ -68,6 +68,19 @@ export async function framesDuring(page, ms) {
   }, ms);
 }
 
+// Counts the bytes the page's video recorders hand over, so a test stops a recording only
+// once the encoder has produced something: on a busy machine it can lag the clock by seconds.
+export const COUNT_RECORDED = `(() => {
+  const Native = window.MediaRecorder;
+  window.__recordedBytes = 0;
+  window.MediaRecorder = class extends Native {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('dataavailable', (e) => (window.__recordedBytes += e.data ? e.data.size : 0));
+    }
+  };
+})();`;
+
 // Polls `probe` until it returns a truthy value.
 export async function eventually(probe, { timeout = 20000, what = 'the condition' } = {}) {
   const end = Date.now() + timeout;
