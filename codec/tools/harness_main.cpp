@@ -5,6 +5,10 @@
 // With "scenes" first it instead shows the camera and screen scenes at the captured
 // picture's own size (or squashed to 512 x 512 as the old page did, with --squash):
 //   codec_harness scenes [frames per row] [--squash] [--only NAME-PART]
+// With "share" first it shows, per mode, the frames a share reply of the given size takes
+// when its Base64 travels as text (older senders) and as bytes: one clean pass, and with
+// 30 % of the frames lost (median and 90th percentile of the trials):
+//   codec_harness share [reply bytes] [trials]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core/container.h"
+#include "core/fountain.h"
 #include "core/packet.h"
 #include "core/receiver.h"
 #include "core/scanner.h"
@@ -83,6 +89,12 @@ void mild(tools::CameraShot& s, std::mt19937& rng) {
 
 void camera(tools::CameraShot& s, std::mt19937& rng) { s = tools::camera_scene(rng); }
 
+void camera_1080(tools::CameraShot& s, std::mt19937& rng) {
+    camera(s, rng);
+    s.w = 1920;
+    s.h = 1080;
+}
+
 template <int Tenths>
 void yaw(tools::CameraShot& s, std::mt19937& rng) {
     mild(s, rng);
@@ -109,6 +121,22 @@ void saturation(tools::CameraShot& s, std::mt19937& rng) {
     s.saturation = Hundredths / 100.0;
 }
 
+// The mild shot with the symbol at a fixed share of the picture's height: where the dense
+// modes' cells fall under about 3 pixels.
+template <int Percent>
+void size(tools::CameraShot& s, std::mt19937& rng) {
+    mild(s, rng);
+    s.height_share = Percent / 100.0;
+}
+
+// The same shot from a camera asked for 1920 x 1080: half as many pixels again per cell.
+template <int Percent>
+void size_1080(tools::CameraShot& s, std::mt19937& rng) {
+    size<Percent>(s, rng);
+    s.w = 1920;
+    s.h = 1080;
+}
+
 const Scene kScenes[] = {
     {"mild", mild},
     {"camera", camera},
@@ -126,6 +154,15 @@ const Scene kScenes[] = {
     {"pitch 40", pitch<400>},
     {"screen 1920x1080", nullptr, 1920, 1080},
     {"screen 2560x1440", nullptr, 2560, 1440},
+    // Appended, so the scenes above keep their seeds.
+    {"camera at 1080", camera_1080},
+    {"size 30", size<30>},
+    {"size 35", size<35>},
+    {"size 40", size<40>},
+    {"size 45", size<45>},
+    {"size 50", size<50>},
+    {"size 30 at 1080", size_1080<30>},
+    {"size 35 at 1080", size_1080<35>},
 };
 
 int scenes(int frames, bool squash, const std::string& only) {
@@ -180,6 +217,73 @@ int scenes(int frames, bool squash, const std::string& only) {
     return 0;
 }
 
+// A share reply of about `size` bytes: its Base64 text of random (compressed, encrypted)
+// bytes inside the reply's JSON.
+std::string share_reply(size_t size) {
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string head = R"({"encrypted":")";
+    const std::string tail = R"(","meta":{"count":100,"sharePasswordSet":true},"success":true})";
+    const size_t chars = size > head.size() + tail.size() ? (size - head.size() - tail.size()) / 4 * 4 : 4;
+    std::mt19937 rng(1);
+    std::string text = head;
+    for (size_t i = 0; i < chars; ++i) text += abc[rng() % 64];
+    return text + tail;
+}
+
+// Frames shown until `container` is rebuilt when each frame is lost with chance `loss`.
+int frames_until_rebuilt(const std::vector<uint8_t>& container, int per_frame, double loss,
+                         uint32_t seed) {
+    StepClock clock;
+    Receiver rx(clock);
+    const uint32_t id = automatic_file_id(container);
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> frame(static_cast<size_t>(per_frame) * kPacketSize);
+    Packet packet;
+    packet.file_id = id;
+    packet.container_length = static_cast<uint32_t>(container.size());
+    for (int f = 0; f < 10000; ++f) {
+        clock.now += 1000.0 / 12;
+        if (std::uniform_real_distribution<double>(0, 1)(rng) < loss) continue;
+        for (int i = 0; i < per_frame; ++i) {
+            packet.seed = static_cast<uint32_t>(f * per_frame + i);
+            fountain_block(container, id, packet.seed, packet.block);
+            write_packet(packet, std::span<uint8_t, kPacketSize>(
+                                     frame.data() + static_cast<size_t>(i) * kPacketSize, kPacketSize));
+        }
+        if (rx.feed(frame) > 0) return f + 1;
+    }
+    return -1;
+}
+
+int share(size_t size, int trials) {
+    const std::string text = share_reply(size);
+    const std::string name = "vault-1765900000000.korvane";
+    const auto bytes = [](const std::string& s) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    };
+    std::printf("share reply of %zu bytes; frames at 12 per second, %d trials with 30 %% lost\n",
+                text.size(), trials);
+    std::printf("mode  Base64 as  container  blocks  clean frames  30 %% lost: median  p90\n");
+    for (int m = 0; m < 4; ++m) {
+        const int per_frame = layout(mode_from_number(kModes[m])).packets;
+        for (const auto method : {ContainerMethod::kStored, ContainerMethod::kBase64Bytes}) {
+            const auto container = build_container(bytes(name), bytes(text), method);
+            const uint32_t k = block_count(static_cast<uint32_t>(container.size()));
+            const uint32_t clean = (k + static_cast<uint32_t>(per_frame) - 1) / static_cast<uint32_t>(per_frame);
+            std::vector<int> lost;
+            for (int t = 0; t < trials; ++t)
+                lost.push_back(frames_until_rebuilt(container, per_frame, 0.3, static_cast<uint32_t>(t)));
+            std::sort(lost.begin(), lost.end());
+            const int median = lost[lost.size() / 2], p90 = lost[lost.size() * 9 / 10];
+            std::printf("%-4s  %-9s  %9zu  %6u  %4u (%.2f s)  %9d (%.2f s)  %3d (%.2f s)\n",
+                        kModeNames[m], method == ContainerMethod::kStored ? "text" : "bytes",
+                        container.size(), k, clean, clean / 12.0, median, median / 12.0, p90,
+                        p90 / 12.0);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,6 +301,9 @@ int main(int argc, char** argv) {
         }
         return scenes(frames, squash, only);
     }
+    if (argc > 1 && std::string(argv[1]) == "share")
+        return share(argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 8900,
+                     argc > 3 ? std::max(1, std::atoi(argv[3])) : 1000);
     const int frames = argc > 1 ? std::atoi(argv[1]) : 200;
     const int trials = argc > 2 ? std::atoi(argv[2]) : 5;
     std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
