@@ -297,6 +297,71 @@ private:
             "  await new Promise((r) => setTimeout(r, 50)); }"
             "return 'still ' + document.getElementById('app').textContent.slice(0, 80);",
             "shown");
+        // Camera and screen requests reach the window's own question (WebKit's mock devices
+        // stand in for the hardware; no automation grants them), asked in the language the
+        // page last named: Chinese as the page started, then English once it says so.
+        const auto asking = [](const std::string& call) {
+            return "try { const s = await navigator.mediaDevices." + call +
+                   "; s.getTracks().forEach((t) => t.stop()); return 'granted'; }"
+                   "catch (e) { return e.name; }";
+        };
+        const auto refuse = [this] { dialogs_->queue_answer(fw::DialogKind::kMessage, false); };
+        const auto with_question = [this](std::string got) { return got + " " + last_message(); };
+        add("the camera question is asked in the page's language (Chinese)",
+            asking("getUserMedia({ video: true })"), "NotAllowedError 允许 Korvane 使用摄像头吗？",
+            refuse, with_question);
+        // A screen request needs a click: a button over the whole page asks when the
+        // window's pointer clicks it.
+        add("the page names English and waits for a click",
+            "window.__KORVANE_IPC__.language('en');"
+            // The round trip after it makes sure the window has read the language.
+            "await window.__KORVANE_IPC__.post(JSON.stringify({ cmd: 'get_app_info', args: {} }));"
+            "const button = document.createElement('button');"
+            "button.style.cssText = 'position:fixed;inset:0;z-index:2147483647;opacity:0';"
+            "document.body.append(button);"
+            "window.__screenAnswer = new Promise((resolve) => button.addEventListener('click', async () => {"
+            "  button.remove();"
+            "  resolve(await (async () => { " + asking("getDisplayMedia({ video: true })") + " })());"
+            "}, { once: true }));"
+            "return 'waiting';",
+            "waiting");
+        add("the screen question follows the page to English", "return await window.__screenAnswer;",
+            "NotAllowedError Allow Korvane to capture the screen?",
+            [this, refuse] {
+                refuse();
+                click_centre();
+            },
+            with_question);
+    }
+
+    // A left click in the middle of the web view, as GTK hands the pointer's events to it.
+    void click_centre() {
+        GtkWidget* widget = GTK_WIDGET(view_);
+        GdkWindow* surface = gtk_widget_get_window(widget);
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+        const double x = gtk_widget_get_allocated_width(widget) / 2.0;
+        const double y = gtk_widget_get_allocated_height(widget) / 2.0;
+        for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+            GdkEvent* event = gdk_event_new(type);
+            event->button.window = GDK_WINDOW(g_object_ref(surface));
+            event->button.time = GDK_CURRENT_TIME;
+            event->button.x = x;
+            event->button.y = y;
+            event->button.button = 1;
+            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+            gdk_event_set_device(event, pointer);
+            gtk_widget_event(widget, event);
+            gdk_event_free(event);
+        }
+    }
+
+    // The text of the last message dialog the window asked.
+    std::string last_message() const {
+        const nlohmann::json history = dialogs_->history();
+        for (auto it = history.rbegin(); it != history.rend(); ++it) {
+            if ((*it)["kind"] == "message") return (*it)["args"].value("message", std::string("?"));
+        }
+        return "no question";
     }
 
     static std::string js_string(const std::string& s) {
@@ -370,6 +435,7 @@ int run_window(int run, const fs::path& home) {
     auto launcher = std::make_shared<fw::RecordingLauncher>();
     std::unique_ptr<Runner> runner;
     fw::Builder builder;
+    if (run == kPageRun) builder.mock_capture_devices();
     korvane::configure_builder(builder)
         .dialogs(dialogs)
         .launcher(launcher)

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     korvane::configure_builder(builder)
         .dialogs(std::make_shared<MainThreadDialogs>(scripted))
         .launcher(std::make_shared<fw::RecordingLauncher>())
-        .allow_automation(mock_capture)
+        .allow_automation()
         .on_started([=](WebKitWebView* view) {
             // WebDriver ends a session by closing its window: end the program as the
             // window's close button does.
@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
                                 << token << "\npid " << ::getpid() << "\n";
             std::filesystem::rename(part, control_file);
         });
+    if (mock_capture) builder.mock_capture_devices();
     fw::GeneratedContext context = fw::build_context_on_thread(
         [] { return korvane::config::generated_context(korvane_page_assets()); });
     const fw::Error error = builder.run(std::move(context));

@@ -45,9 +45,13 @@ Builder& Builder::on_started(std::function<void(WebKitWebView*)> started) {
     return *this;
 }
 
-Builder& Builder::allow_automation(bool mock_capture) {
+Builder& Builder::allow_automation() {
     automation_ = true;
-    mock_capture_ = mock_capture;
+    return *this;
+}
+
+Builder& Builder::mock_capture_devices() {
+    mock_capture_ = true;
     return *this;
 }
 

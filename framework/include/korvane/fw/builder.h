@@ -86,9 +86,11 @@ public:
     Builder& on_started(std::function<void(WebKitWebView*)> started);
     // For test programs only, never the shipped one: lets WebKit's WebDriver drive the
     // window. The web context allows automation and hands every automation session the
-    // window's own web view; with `mock_capture` WebKit's mock camera and screen stand in
-    // for the real devices.
-    Builder& allow_automation(bool mock_capture);
+    // window's own web view.
+    Builder& allow_automation();
+    // For test programs only: WebKit's mock camera and screen stand in for the real devices.
+    // Without automation their permission requests reach the window's own question.
+    Builder& mock_capture_devices();
 
     // Opens the window from `context` and runs the main loop on the calling (main) thread.
     // Closing the window saves its state and ends the process with code 0; run() returns
