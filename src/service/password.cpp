@@ -240,7 +240,7 @@ fw::Result<LoadedEntries> read_password_entries(const fw::AppHandle& app, const 
     LoadedEntries loaded;
     if (is_blank(*stored)) return loaded;
 
-    auto decrypted = decrypt_data(*stored, master_password);
+    auto decrypted = decrypt_data(std::move(*stored), master_password);
     if (!decrypted) return fw::Error("decryption_failed: " + decrypted.error().text());
     loaded.decrypted = true;
     auto entries = EntryList::read(std::move(*decrypted));

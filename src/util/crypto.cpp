@@ -290,34 +290,62 @@ fw::Result<std::string> encrypt_bytes(std::string_view plain, std::string_view p
     return blob;
 }
 
-fw::Result<std::string> decrypt_bytes(std::string_view blob, std::string_view password) {
-    if (blob.size() < kMinBlobBytes) return fw::Error("数据格式错误");
+namespace {
+
+// Derives the key from the blob's salt and opens the ciphertext behind the nonce into `out`,
+// which is either room for the plaintext elsewhere or exactly the ciphertext's own place
+// (AES-GCM may decrypt in place). On any failure nothing of the plaintext is left in `out`.
+fw::Result<void> open_blob(const unsigned char* blob, std::size_t size, std::string_view password,
+                           unsigned char* out) {
+    if (size < kMinBlobBytes) return fw::Error("数据格式错误");
     SecretBytes key(kKeyBytes);
-    if (auto ok = derive_into(password, blob.substr(0, kSaltBytes), key); !ok) {
-        return std::move(ok).error();
-    }
+    const std::string_view salt(reinterpret_cast<const char*>(blob), kSaltBytes);
+    if (auto ok = derive_into(password, salt, key); !ok) return std::move(ok).error();
     const fw::Error failed("解密失败: authentication failed");
-    if (blob.size() < kMinBlobBytes + kTagBytes) return failed;
-    const std::size_t text_len = blob.size() - kMinBlobBytes - kTagBytes;
+    if (size < kMinBlobBytes + kTagBytes) return failed;
+    const std::size_t text_len = size - kMinBlobBytes - kTagBytes;
     if (text_len > static_cast<std::size_t>(INT_MAX)) return failed;
-    const unsigned char* in = bytes_of(blob);
-    std::string plain(text_len, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
     unsigned char tag[kTagBytes];
-    std::memcpy(tag, in + kMinBlobBytes + text_len, kTagBytes);
+    std::memcpy(tag, blob + kMinBlobBytes + text_len, kTagBytes);
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     const bool ok = ctx &&
                     EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
-                                       in + kSaltBytes) == 1 &&
-                    EVP_DecryptUpdate(ctx.get(), out, &len, in + kMinBlobBytes,
+                                       blob + kSaltBytes) == 1 &&
+                    EVP_DecryptUpdate(ctx.get(), out, &len, blob + kMinBlobBytes,
                                       static_cast<int>(text_len)) == 1 &&
                     EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1 &&
                     EVP_DecryptFinal_ex(ctx.get(), out + len, &len) == 1;
     if (!ok) {
-        OPENSSL_cleanse(plain.data(), plain.size());
+        OPENSSL_cleanse(out, text_len);
         return failed;
     }
+    return {};
+}
+
+// Opens the blob held in `blob` where it lies and leaves just the plaintext there; the bytes
+// beyond it (the plaintext's old place, the tag) are wiped.
+fw::Result<void> open_blob_in_place(std::string& blob, std::string_view password) {
+    auto* bytes = reinterpret_cast<unsigned char*>(blob.data());
+    if (auto opened = open_blob(bytes, blob.size(), password, bytes + kMinBlobBytes); !opened) {
+        return opened;
+    }
+    const std::size_t text_len = blob.size() - kMinBlobBytes - kTagBytes;
+    std::memmove(bytes, bytes + kMinBlobBytes, text_len);
+    OPENSSL_cleanse(bytes + text_len, blob.size() - text_len);
+    blob.resize(text_len);
+    return {};
+}
+
+}  // namespace
+
+fw::Result<std::string> decrypt_bytes(std::string_view blob, std::string_view password) {
+    const std::size_t text_len =
+        blob.size() >= kMinBlobBytes + kTagBytes ? blob.size() - kMinBlobBytes - kTagBytes : 0;
+    std::string plain(text_len, '\0');
+    auto opened =
+        open_blob(bytes_of(blob), blob.size(), password, reinterpret_cast<unsigned char*>(plain.data()));
+    if (!opened) return std::move(opened).error();
     return plain;
 }
 
@@ -328,15 +356,24 @@ fw::Result<std::string> encrypt_data(std::string_view plain_text, std::string_vi
 }
 
 fw::Result<std::string> decrypt_data(std::string_view blob_text, std::string_view password) {
-    auto blob = fw::base64_decode(blob_text);
-    if (!blob) return fw::Error("Base64解码失败: " + blob.error().text());
-    auto plain = decrypt_bytes(*blob, password);
-    if (!plain) return plain;
-    if (auto bad = utf8_error(*plain)) {
-        OPENSSL_cleanse(plain->data(), plain->size());
+    return decrypt_data(std::string(blob_text), password);
+}
+
+fw::Result<std::string> decrypt_data(std::string&& blob_text, std::string_view password) {
+    // One buffer all the way: the Base64 text becomes the blob, the blob the plaintext.
+    std::string text = std::move(blob_text);
+    if (auto decoded = fw::base64_decode_in_place(text); !decoded) {
+        return fw::Error("Base64解码失败: " + decoded.error().text());
+    }
+    if (auto opened = open_blob_in_place(text, password); !opened) {
+        OPENSSL_cleanse(text.data(), text.size());
+        return std::move(opened).error();
+    }
+    if (auto bad = utf8_error(text)) {
+        OPENSSL_cleanse(text.data(), text.size());
         return fw::Error("UTF-8转换失败: " + *bad);
     }
-    return plain;
+    return text;
 }
 
 fw::Result<std::string> hash_password(std::string_view password) {

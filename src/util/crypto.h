@@ -41,6 +41,9 @@ fw::Result<std::string> encrypt_data(std::string_view plain_text, std::string_vi
 // Strict Base64 decoding, then decrypt_bytes, then a UTF-8 check. Fails with
 // "Base64解码失败: {}", the texts of decrypt_bytes, or "UTF-8转换失败: {}".
 fw::Result<std::string> decrypt_data(std::string_view blob_text, std::string_view password);
+// The same, working in the buffer of the text it takes over (no second or third copy of a
+// large vault).
+fw::Result<std::string> decrypt_data(std::string&& blob_text, std::string_view password);
 
 // The 97-character PHC string "$argon2id$v=19$m=19456,t=2,p=1$<salt>$<hash>".
 // Fails with "secure_random_failed" or "密码哈希失败: {}".

@@ -23,6 +23,9 @@ TEST(Base64, EncodesAndDecodesStandardVectors) {
         auto decoded = base64_decode(c.encoded);
         ASSERT_TRUE(decoded) << decoded.error().text();
         EXPECT_EQ(*decoded, c.plain);
+        std::string in_place = c.encoded;
+        ASSERT_TRUE(base64_decode_in_place(in_place));
+        EXPECT_EQ(in_place, c.plain);
     }
 }
 
@@ -34,6 +37,9 @@ TEST(Base64, RoundTripsEveryByteValue) {
         auto back = base64_decode(base64_encode(part));
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, part);
+        std::string in_place = base64_encode(part);
+        ASSERT_TRUE(base64_decode_in_place(in_place));
+        EXPECT_EQ(in_place, part);
     }
     EXPECT_EQ(base64_encode("\xFB\xFF"), "+/8=");
 }
@@ -58,12 +64,21 @@ TEST(Base64, RefusesNonCanonicalText) {
         {"non-zero bits, one byte", "Zh==", "Invalid last symbol 104, offset 1."},
         {"non-zero bits, two bytes", "QUJ=", "Invalid last symbol 74, offset 2."},
         {"NUL byte", std::string("Zm9v\0AAA", 8), "Invalid symbol 0, offset 4."},
+        // Decoding stops at the first group with a stray byte; a byte outside the alphabet
+        // further on is still the one named, also after the text was partly written over.
+        {"padding inside, a blank later", "Zm9vZm9vZm9vQU=IZm9v Zm9", "Invalid symbol 32, offset 20."},
+        {"blank after many groups", "Zm9vZm9vZm9vZm9vZm9vZm9vZm9v\n", "Invalid symbol 10, offset 28."},
+        {"non-zero bits after many groups", "Zm9vZm9vZm9vZm9vZh==", "Invalid last symbol 104, offset 17."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto decoded = base64_decode(c.text);
         ASSERT_FALSE(decoded);
         EXPECT_EQ(decoded.error().text(), c.error);
+        std::string in_place = c.text;
+        auto written = base64_decode_in_place(in_place);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().text(), c.error);
     }
 }
 

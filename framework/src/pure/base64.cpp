@@ -52,40 +52,54 @@ std::string base64_encode(std::string_view bytes) {
 
 namespace {
 
-// The first byte outside the alphabet, else the first "=" before the padding: what decoding
-// reports when it met a byte that is not a symbol.
-Error symbol_error(std::string_view text, std::size_t symbols) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+// One table per place in a four-symbol group, the symbol's six bits already shifted into
+// their place; a byte outside the alphabet (also "=") sets the top bit in every table, so
+// one test of the OR of a group's four values finds it.
+constexpr std::uint32_t kBad = 0x80000000u;
+
+constexpr std::array<std::uint32_t, 256> make_place_table(int shift) {
+    std::array<std::uint32_t, 256> table{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        table[c] = kDecode[c] < 0 ? kBad : static_cast<std::uint32_t>(kDecode[c]) << shift;
+    }
+    return table;
+}
+constexpr auto kPlace0 = make_place_table(18);
+constexpr auto kPlace1 = make_place_table(12);
+constexpr auto kPlace2 = make_place_table(6);
+constexpr auto kPlace3 = make_place_table(0);
+
+// The first byte from `from` on that is outside the alphabet, else the first "=" before the
+// padding: what decoding reports when it met a byte that is not a symbol. Every byte before
+// `from` is known to be a symbol (decoding stopped at the first group holding another byte),
+// and nothing from `from` on has been written over.
+Error symbol_error(std::string_view text, std::size_t from, std::size_t symbols) {
+    for (std::size_t i = from; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (kDecode[byte] < 0 && byte != '=') return invalid_symbol(byte, i, false);
     }
-    for (std::size_t i = 0; i < symbols; ++i) {
+    for (std::size_t i = from; i < symbols; ++i) {
         if (text[i] == '=') return invalid_symbol('=', i, false);
     }
     return Error("Invalid padding");  // not reached: decoding met a byte that is not a symbol
 }
 
-}  // namespace
-
-Result<std::string> base64_decode(std::string_view text) {
+// Decodes `text` into `out`, which holds room for the decoded bytes and may be text.data()
+// itself: each group's three bytes are written only behind the four symbols already read.
+// Returns the number of bytes written.
+Result<std::size_t> decode_into(std::string_view text, char* out) {
     std::size_t pad = 0;
     while (pad < text.size() && pad < 2 && text[text.size() - 1 - pad] == '=') ++pad;
     const std::size_t symbols = text.size() - pad;
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char last = symbols > 0 ? in[symbols - 1] : 0;
 
-    // Decodes first and checks after: a byte outside the alphabet (also "=" before the
-    // padding) has a negative table value, which the OR of all values keeps.
-    std::int32_t seen = 0;
-    auto symbol = [&](std::size_t i) {
-        const std::int8_t value = kDecode[static_cast<unsigned char>(text[i])];
-        seen |= value;
-        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(value)) & 63u;
-    };
     const std::size_t whole = symbols / 4 * 4;
-    std::string out(whole / 4 * 3 + (symbols - whole) * 6 / 8, '\0');
-    char* put = out.data();
+    char* put = out;
     for (std::size_t i = 0; i < whole; i += 4) {
         const std::uint32_t n =
-            (symbol(i) << 18) | (symbol(i + 1) << 12) | (symbol(i + 2) << 6) | symbol(i + 3);
+            kPlace0[in[i]] | kPlace1[in[i + 1]] | kPlace2[in[i + 2]] | kPlace3[in[i + 3]];
+        if ((n & kBad) != 0) return symbol_error(text, i, symbols);
         put[0] = static_cast<char>(n >> 16);
         put[1] = static_cast<char>((n >> 8) & 0xFF);
         put[2] = static_cast<char>(n & 0xFF);
@@ -94,7 +108,9 @@ Result<std::string> base64_decode(std::string_view text) {
     std::uint32_t acc = 0;
     int bits = 0;
     for (std::size_t i = whole; i < symbols; ++i) {
-        acc = (acc << 6) | symbol(i);
+        const std::int8_t value = kDecode[in[i]];
+        if (value < 0) return symbol_error(text, whole, symbols);
+        acc = (acc << 6) | static_cast<std::uint32_t>(value);
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
@@ -102,14 +118,37 @@ Result<std::string> base64_decode(std::string_view text) {
         }
     }
     // A byte outside the alphabet is reported first, then padding anywhere but at the end.
-    if (seen < 0) return symbol_error(text, symbols);
     if (symbols % 4 == 1) return Error("Invalid input length: " + std::to_string(text.size()));
     if (text.size() % 4 != 0 || (symbols % 4 == 0 && pad != 0)) return Error("Invalid padding");
     // Canonical form: the bits of the last symbol that carry no data are zero.
     if (bits > 0 && (acc & ((1u << bits) - 1)) != 0) {
-        return invalid_symbol(static_cast<unsigned char>(text[symbols - 1]), symbols - 1, true);
+        return invalid_symbol(last, symbols - 1, true);
     }
+    return static_cast<std::size_t>(put - out);
+}
+
+std::size_t decoded_size(std::string_view text) {
+    std::size_t pad = 0;
+    while (pad < text.size() && pad < 2 && text[text.size() - 1 - pad] == '=') ++pad;
+    const std::size_t symbols = text.size() - pad;
+    return symbols / 4 * 3 + symbols % 4 * 6 / 8;
+}
+
+}  // namespace
+
+Result<std::string> base64_decode(std::string_view text) {
+    std::string out(decoded_size(text), '\0');
+    auto written = decode_into(text, out.data());
+    if (!written) return std::move(written).error();
+    out.resize(*written);
     return out;
+}
+
+Result<void> base64_decode_in_place(std::string& text) {
+    auto written = decode_into(text, text.data());
+    if (!written) return std::move(written).error();
+    text.resize(*written);
+    return {};
 }
 
 }  // namespace korvane::fw
