@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Entry commands end to end through korvane-test-bridge, as the page sends them, one request
-at a time: load_passwords, search_passwords and add_password on vaults of 0, 1,000 and 10,000
-entries of about 460 bytes. Several bridges (for example an older build and this one) are
-measured in the same run, their rounds interleaved, so their figures compare as ratios on a
-noisy machine.
+at a time: load_passwords, search_passwords, password_statistics and add_password on vaults of
+0, 1,000, 10,000 and 50,000 entries of about 460 bytes. Several bridges (for example an older
+build and this one) are measured in the same run, their rounds interleaved, so their figures
+compare as ratios on a noisy machine.
 
-  bench/bridge_vault.py NAME=BRIDGE [NAME=BRIDGE ...] [--sizes 0,1000,10000] [--rounds 5]
+  bench/bridge_vault.py NAME=BRIDGE [NAME=BRIDGE ...] [--sizes 0,1000,10000,50000]
+                        [--rounds 5] [--clients python,curl]
 
-Prints the median milliseconds of each command per bridge and size, and the cost per 1,000
-entries: (median at N - median at 0) / N * 1000. The key derivations cancel out in that
-difference.
+Each request is timed by two clients: Python's urllib (from sending the request to the last
+byte of the reply) and curl (its own total time for the transfer, which leaves out the start
+of the curl process). Prints the median milliseconds of each command per bridge, client and
+size, and the cost per 1,000 entries: (median at N - median at 0) / N * 1000. The key
+derivations cancel out in that difference.
 """
 import argparse
 import json
@@ -17,6 +20,7 @@ import os
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
@@ -83,18 +87,45 @@ def timed(bridge, cmd, args):
     return elapsed
 
 
+def timed_curl(bridge, cmd, args):
+    """The same request sent by curl; its total transfer time in milliseconds. The reply goes
+    to a file and is checked after."""
+    body = json.dumps({"cmd": cmd, "args": args}, ensure_ascii=False).encode()
+    with open(os.path.join(bridge.home, "request.json"), "wb") as f:
+        f.write(body)
+    reply_file = os.path.join(bridge.home, "reply.json")
+    out = subprocess.run(
+        ["curl", "-sS", "--fail", "-o", reply_file, "-w", "%{time_total}",
+         "-H", "X-Korvane-Test-Token: " + bridge.token, "-H", "Content-Type: application/json",
+         "-H", "Expect:", "--data-binary", "@" + os.path.join(bridge.home, "request.json"),
+         bridge.url + "/__ipc"], check=True, capture_output=True, text=True).stdout
+    with open(reply_file, "rb") as f:
+        if not json.loads(f.read()).get("ok"):
+            raise RuntimeError(cmd + " failed")
+    return float(out) * 1000
+
+
+CLIENTS = {"python": timed, "curl": timed_curl}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bridges", nargs="+", help="NAME=PATH of a korvane-test-bridge")
-    parser.add_argument("--sizes", default="0,1000,10000")
+    parser.add_argument("--sizes", default="0,1000,10000,50000")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--clients", default="python,curl")
     options = parser.parse_args()
     sizes = [int(s) for s in options.sizes.split(",")]
     if 0 not in sizes:
         sizes.insert(0, 0)
+    clients = options.clients.split(",")
+    for client in clients:
+        if client not in CLIENTS:
+            sys.exit("unknown client " + client)
     names = [b.split("=", 1)[0] for b in options.bridges]
     bridges = [Bridge(b.split("=", 1)[1]) for b in options.bridges]
     commands = [("load_passwords", {}), ("search_passwords", {"keyword": "ärger"}),
+                ("password_statistics", {}),
                 ("add_password", {"password": {"website": "new.example.com", "password": "x"}})]
     medians = {}
     try:
@@ -106,25 +137,47 @@ def main():
             samples = {}
             for _ in range(options.rounds):
                 for name, bridge in zip(names, bridges):
+                    bridge.call("save_passwords", {"passwords": vault, "masterPassword": MASTER})
                     for cmd, args in commands:
-                        # Every round starts from the same vault, so add_password does not grow it.
-                        bridge.call("save_passwords", {"passwords": vault, "masterPassword": MASTER})
                         args = dict(args, masterPassword=MASTER)
-                        samples.setdefault((name, cmd), []).append(timed(bridge, cmd, args))
+                        for client in clients:
+                            samples.setdefault((name, client, cmd), []).append(
+                                CLIENTS[client](bridge, cmd, args))
+                            if cmd == "add_password":
+                                # Every sample starts from the same vault: add_password must
+                                # not grow it.
+                                bridge.call("save_passwords",
+                                            {"passwords": vault, "masterPassword": MASTER})
             for key, values in samples.items():
                 medians[key + (size,)] = statistics.median(values)
     finally:
         for bridge in bridges:
             bridge.close()
-    print("%-18s %-10s" % ("command", "bridge") + "".join("%12s" % ("N=%d ms" % s) for s in sizes)
-          + "".join("%16s" % ("per 1000 @%d" % s) for s in sizes if s))
+    print("%-20s %-10s %-7s" % ("command", "bridge", "client")
+          + "".join("%12s" % ("N=%d ms" % s) for s in sizes)
+          + "".join("%15s" % ("per 1000 @%d" % s) for s in sizes if s))
     for cmd, _ in commands:
-        for name in names:
-            row = [medians[(name, cmd, s)] for s in sizes]
-            slopes = [(medians[(name, cmd, s)] - medians[(name, cmd, 0)]) / s * 1000
-                      for s in sizes if s]
-            print("%-18s %-10s" % (cmd, name) + "".join("%12.1f" % v for v in row)
-                  + "".join("%16.2f" % v for v in slopes))
+        for client in clients:
+            for name in names:
+                row = [medians[(name, client, cmd, s)] for s in sizes]
+                slopes = [(medians[(name, client, cmd, s)] - medians[(name, client, cmd, 0)])
+                          / s * 1000 for s in sizes if s]
+                print("%-20s %-10s %-7s" % (cmd, name, client)
+                      + "".join("%12.1f" % v for v in row)
+                      + "".join("%15.2f" % v for v in slopes))
+    if len(names) > 1:
+        print("\nper-1000 ratio %s / %s" % (names[-1], names[0]))
+        for cmd, _ in commands:
+            for client in clients:
+                ratios = []
+                for s in sizes:
+                    if not s:
+                        continue
+                    slope = lambda n: (medians[(n, client, cmd, s)]
+                                       - medians[(n, client, cmd, 0)]) / s * 1000
+                    before, after = slope(names[0]), slope(names[-1])
+                    ratios.append("%15s" % ("%.2f" % (after / before) if before > 0 else "-"))
+                print("%-20s %-18s" % (cmd, client) + "".join(ratios))
 
 
 if __name__ == "__main__":

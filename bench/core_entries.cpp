@@ -109,7 +109,9 @@ void BM_Load_Before(benchmark::State& state) {
 void BM_Load_After(benchmark::State& state) {
     run_work(state, [](const std::string& plaintext, const std::string&) {
         fw::JsonText reply;
-        if (!read_list(plaintext).append_json(reply.out())) std::abort();
+        const EntryList list = read_list(plaintext);
+        reply.reserve(list.json_size());
+        if (!list.append_json(reply.out())) std::abort();
         benchmark::DoNotOptimize(fw::envelope(std::move(reply)));
     });
 }

@@ -175,10 +175,14 @@ fw::Result<void> EntryList::append_json(std::string& out) const {
     return {};
 }
 
-void EntryList::append_json_of(const std::vector<std::size_t>& indices, std::string& out) const {
-    std::size_t size = 2 + indices.size();
+std::size_t EntryList::json_size_of(const std::vector<std::size_t>& indices) const {
+    std::size_t size = 2 + (indices.empty() ? 0 : indices.size() - 1);
     for (std::size_t index : indices) size += items_[index].length;
-    out.reserve(out.size() + size);
+    return size;
+}
+
+void EntryList::append_json_of(const std::vector<std::size_t>& indices, std::string& out) const {
+    out.reserve(out.size() + json_size_of(indices));
     out.push_back('[');
     for (std::size_t k = 0; k < indices.size(); ++k) {
         if (k > 0) out.push_back(',');

@@ -52,8 +52,9 @@ class EntryList {
     fw::Result<void> append_json(std::string& out) const;
     // Appends "[" + the texts of the chosen entries joined by "," + "]".
     void append_json_of(const std::vector<std::size_t>& indices, std::string& out) const;
-    // The byte size of the list's JSON text.
+    // The byte size of the list's JSON text, and of the text append_json_of writes.
     std::size_t json_size() const;
+    std::size_t json_size_of(const std::vector<std::size_t>& indices) const;
 
     // The list as one JSON array value.
     nlohmann::json to_json() const;

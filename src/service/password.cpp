@@ -439,6 +439,7 @@ fw::Result<fw::JsonText> load_entries_text(const fw::AppHandle& app, const AppSt
     auto entries = load_entry_list(app, state, master_password);
     if (!entries) return std::move(entries).error();
     fw::JsonText reply;
+    reply.reserve(entries->json_size());
     if (auto written = entries->append_json(reply.out()); !written) {
         return fw::Error("serialization_failed: " + written.error().text());
     }
@@ -450,6 +451,7 @@ fw::JsonText entries_matching(const EntryList& entries, std::string_view keyword
     if (is_blank(keyword)) {
         std::vector<std::size_t> all(entries.size());
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        reply.reserve(entries.json_size_of(all));
         entries.append_json_of(all, reply.out());
         return reply;
     }
@@ -458,6 +460,7 @@ fw::JsonText entries_matching(const EntryList& entries, std::string_view keyword
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entry_text_matches(entries.text(i), needle)) matches.push_back(i);
     }
+    reply.reserve(entries.json_size_of(matches));
     entries.append_json_of(matches, reply.out());
     return reply;
 }

@@ -106,9 +106,12 @@ class JsonText {
     JsonText() : buffer_(kOkOpen) {}
 
     std::string_view text() const { return std::string_view(buffer_).substr(kOkOpen.size()); }
-    // Where the text is written. Only appending (and reserving) is allowed: what stands in
-    // front of text() belongs to the envelope.
+    // Where the text is written. Only appending is allowed: what stands in front of text()
+    // belongs to the envelope.
     std::string& out() { return buffer_; }
+    // Makes room for a text of `size` bytes and the envelope's closing, so that neither
+    // writing it nor taking the envelope moves the buffer.
+    void reserve(std::size_t size) { buffer_.reserve(kOkOpen.size() + size + 1); }
     // The whole envelope {"ok":true,"value":TEXT}; this object is left empty.
     std::string take_envelope() && {
         buffer_.push_back('}');
