@@ -62,8 +62,12 @@ test('the panel shows the host codes of RFC 6238 and counts down on the page clo
   // 17 seconds into the step: 13 left, the bar 43.3 % wide in amber to orange.
   await page.clock.runFor(17_000);
   await panel.getByText('13s', { exact: true }).waitFor();
+  // The filled part as drawn, once its one-second easing has run.
+  await page.waitForFunction((el) => {
+    const filled = el.getBoundingClientRect().width / el.parentElement.getBoundingClientRect().width;
+    return Math.abs(filled - 13 / 30) < 0.002;
+  }, await bar.elementHandle());
   const style = await bar.getAttribute('style');
-  assert.match(style, /width: 43\.33/);
   assert.match(style, /rgb\(245, 158, 11\).*rgb\(249, 115, 22\)|#f59e0b.*#f97316/);
   assert.equal(await code.textContent(), '050471');
   assert.deepEqual(problems, []);

@@ -1,14 +1,14 @@
 import { useEffect, useRef, useState } from 'react';
-import { useTranslation } from 'react-i18next';
 import { CheckCircleIcon, ClipboardDocumentIcon } from '@heroicons/react/24/outline';
+import { withTexts } from '../i18n/listTexts.jsx';
 import { joinClasses } from '../utils/joinClasses.js';
 
 const COPIED_MS = 2000;
 
 // Copies `text` to the clipboard; each click starts its own timer back to the idle look.
 // Timers still pending when the button goes away are dropped with it.
-export function CopyButton({ text, label, className, onCopy }) {
-  const { t } = useTranslation();
+function CopyButtonBody({ texts, text, label, className, onCopy }) {
+  const { t } = texts;
   const [copied, setCopied] = useState(false);
   const timers = useRef(new Set());
 
@@ -51,3 +51,5 @@ export function CopyButton({ text, label, className, onCopy }) {
     </button>
   );
 }
+
+export const CopyButton = withTexts(CopyButtonBody);

@@ -1,4 +1,4 @@
-import { startTransition, useCallback, useEffect, useRef, useState } from 'react';
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PlusIcon } from '@heroicons/react/24/outline';
 import { useResponsive } from '../../hooks/useResponsive.js';
@@ -6,37 +6,107 @@ import { FaultBoundary } from '../../components/ErrorBoundary.jsx';
 import { joinClasses } from '../../utils/joinClasses.js';
 import { useGroups } from '../groups/useGroups.js';
 import { GroupManagerModal } from '../groups/GroupManagerModal.jsx';
-import { CardTextsProvider } from './card/CardTextsProvider.jsx';
+import { SharedTexts } from '../../i18n/listTexts.jsx';
 import { EntryCard } from './card/EntryCard.jsx';
 import { GroupFilterDropdown } from './list/GroupFilterDropdown.jsx';
 import { PageBar } from './list/PageBar.jsx';
 import { SearchBox } from './list/SearchBox.jsx';
 import { viewOf } from './list/vaultQuery.js';
+import { SKIPPED_OFF_SCREEN, followSkippingBox } from './totp/onScreen.js';
 
-// Every card stays in the document, but the browser skips style, layout and paint of the
-// cards off screen. Until a card has been drawn once it stands in at a usual card's
-// height; from then on it keeps its own.
-const CARD_CLASSES = '[content-visibility:auto] [contain-intrinsic-size:auto_320px]';
+// The cards are laid out in runs of CHUNK (a multiple of the one, two or three columns, so
+// the runs join into one grid). The browser skips style, layout and paint of a run off
+// screen, and a run is the unit it tracks for that, so a frame costs the same with ten
+// thousand cards as with a hundred. Until a run has been drawn once it stands in at an
+// estimated height; from then on it keeps its own.
+const CHUNK = 24;
+const CARD_HEIGHT_PX = 340;
+const RUN_MARK = { [SKIPPED_OFF_SCREEN]: '' };
 
-// A long list joins the document in slices: the first cards at once, then slices that
-// double the count, drawn in the background where a key press or click may interrupt the
-// work. So the vault shows at once and a keystroke never waits for thousands of cards; within
-// moments every card is in the document. A new search, group choice or page starts again
-// from the first slice; a reload of the same list keeps the cards already there.
+// A changed list joins the document in slices: the runs that change at once up to
+// FIRST_CARDS new cards, then slices that double, drawn in the background where a key press
+// or click may interrupt the work. Until its slice comes, a run that must change keeps its
+// old cards out of sight, and runs past the new list's end wait hidden to be taken out. So
+// a keystroke never waits for thousands of cards to be built or taken out, a run whose cards
+// stay the same is left alone, and within moments every matching entry has its card.
 const FIRST_CARDS = 48;
+const LARGEST_SLICE = 768;
 
-function useGrowingCount(total, query) {
-  const [shown, setShown] = useState(FIRST_CARDS);
-  const [shownFor, setShownFor] = useState(query);
-  if (shownFor !== query) {
-    setShownFor(query);
-    setShown(FIRST_CARDS);
+function useCardRuns(matches, byId) {
+  // The slices since the list last changed: each may bring twice as many new cards as the
+  // one before, up to LARGEST_SLICE, so no single step holds the page for long.
+  const [round, setRound] = useState(0);
+  const [roundFor, setRoundFor] = useState(matches);
+  if (roundFor !== matches) {
+    setRoundFor(matches);
+    setRound(0);
   }
+  const budget = Math.min(FIRST_CARDS * 2 ** round, LARGEST_SLICE);
+  const drawn = useRef([]);
+  const runs = useMemo(() => runsOf(matches, drawn.current, byId, budget), [matches, byId, budget, round]);
+  useLayoutEffect(() => {
+    drawn.current = [];
+    for (const run of runs.list) drawn.current[run.key] = new Set(run.entries.map((entry) => entry.id));
+  }, [runs]);
   useEffect(() => {
-    if (shown < total) startTransition(() => setShown((n) => n * 2));
-  }, [shown, total]);
-  return Math.min(shown, total);
+    if (!runs.done) startTransition(() => setRound((n) => n + 1));
+  }, [runs]);
+  return runs.list;
 }
+
+// The runs to draw: run i holds matches i*CHUNK up to (i+1)*CHUNK. Runs are brought up to
+// date in order while their new cards fit into `budget` (the first one always); a run not
+// yet brought up to date keeps the cards it had (`drawn`), hidden, and so does a run past
+// the end of the list until the budget reaches it.
+function runsOf(matches, drawn, byId, budget) {
+  const list = [];
+  const count = Math.max(Math.ceil(matches.length / CHUNK), drawn.length);
+  let left = budget;
+  let current = true;
+  for (let i = 0; i < count; i += 1) {
+    const entries = matches.slice(i * CHUNK, (i + 1) * CHUNK);
+    const before = drawn[i];
+    if (entries.length === 0 && !before) continue;
+    // The cards to build, or for a run past the end the cards to take out.
+    const cost = before ? entries.filter((entry) => !before.has(entry.id)).length || (entries.length === 0 ? before.size : 0) : entries.length;
+    if (current && (cost <= left || i === 0)) {
+      left -= cost;
+      if (entries.length > 0) list.push({ key: i, entries, hidden: false });
+      continue;
+    }
+    current = false;
+    if (before) list.push({ key: i, entries: [...before].map((id) => byId.get(id)).filter(Boolean), hidden: true });
+  }
+  return { list, done: current };
+}
+
+function runHeight(cards, isMobile, isTablet) {
+  const columns = isMobile ? 1 : isTablet ? 2 : 3;
+  return Math.ceil(cards / columns) * CARD_HEIGHT_PX;
+}
+
+// A run waiting for its slice is neither drawn nor laid out and takes no room; its cards
+// keep their layout for when it is drawn again, which is far cheaper than taking them out of
+// the layout and putting them back.
+const WAITING_RUN = { contentVisibility: 'hidden', containIntrinsicSize: '0px 0px', visibility: 'hidden', margin: 0 };
+
+const CardRun = memo(function CardRun({ entries, hidden, columns, estimate, t, onEdit, onDelete, hideSensitiveButtons }) {
+  return (
+    <div
+      ref={followSkippingBox}
+      aria-hidden={hidden || undefined}
+      className={joinClasses('grid gap-4', columns)}
+      style={hidden ? WAITING_RUN : { contentVisibility: 'auto', containIntrinsicSize: `auto ${estimate}px` }}
+      {...RUN_MARK}
+    >
+      {entries.map((entry) => (
+        <FaultBoundary key={entry.id} t={t}>
+          <EntryCard password={entry} onEdit={onEdit} onDelete={onDelete} hideSensitiveButtons={hideSensitiveButtons} />
+        </FaultBoundary>
+      ))}
+    </div>
+  );
+});
 
 function EmptyState({ searching, onAddPassword }) {
   const { t } = useTranslation();
@@ -70,15 +140,16 @@ export function VaultList({
   settings = null,
 }) {
   const { t } = useTranslation();
-  const { isMobile } = useResponsive();
+  const { isMobile, isTablet } = useResponsive();
   const { groups, addGroup, updateGroup, deleteGroup } = useGroups();
   const [search, setSearch] = useState('');
   const [selectedGroupIds, setSelectedGroupIds] = useState([]);
   const [managerOpen, setManagerOpen] = useState(false);
   const [page, setPage] = useState(1);
 
-  const view = viewOf(passwords, { selectedGroupIds, search, settings, page });
-  const cardCount = useGrowingCount(view.entries.length, JSON.stringify([search, selectedGroupIds, view.page]));
+  const view = useMemo(() => viewOf(passwords, { selectedGroupIds, search, settings, page }), [passwords, selectedGroupIds, search, settings, page]);
+  const byId = useMemo(() => new Map(passwords.map((entry) => [entry.id, entry])), [passwords]);
+  const runs = useCardRuns(view.entries, byId);
   // A shrunken list (a deletion, a smaller page size, a reload) moves to its last page.
   useEffect(() => {
     if (view.page !== page) setPage(view.page);
@@ -144,23 +215,31 @@ export function VaultList({
         {t('common.loading')}
       </div>
     );
-  } else if (view.entries.length > 0) {
+  } else {
+    const empty = view.entries.length === 0;
     body = (
       <>
-        <div className={joinClasses('grid gap-4', isMobile ? 'grid-cols-1' : 'grid-cols-1 md:grid-cols-2 lg:grid-cols-3')}>
-          <CardTextsProvider>
-            {view.entries.slice(0, cardCount).map((entry) => (
-              <FaultBoundary key={entry.id} t={t}>
-                <EntryCard className={CARD_CLASSES} password={entry} onEdit={editEntry} onDelete={confirmDelete} hideSensitiveButtons={hideSensitiveButtons} />
-              </FaultBoundary>
+        <div hidden={empty} className="space-y-4">
+          <SharedTexts>
+            {runs.map(({ key, entries, hidden }) => (
+              <CardRun
+                key={key}
+                entries={entries}
+                hidden={hidden}
+                columns={isMobile ? 'grid-cols-1' : 'grid-cols-1 md:grid-cols-2 lg:grid-cols-3'}
+                estimate={runHeight(entries.length, isMobile, isTablet)}
+                t={t}
+                onEdit={editEntry}
+                onDelete={confirmDelete}
+                hideSensitiveButtons={hideSensitiveButtons}
+              />
             ))}
-          </CardTextsProvider>
+          </SharedTexts>
         </div>
-        {view.paged && view.pageCount > 1 && <PageBar page={view.page} pageCount={view.pageCount} onPageChange={setPage} />}
+        {empty && <EmptyState searching={search !== ''} onAddPassword={onAddPassword} />}
+        {!empty && view.paged && view.pageCount > 1 && <PageBar page={view.page} pageCount={view.pageCount} onPageChange={setPage} />}
       </>
     );
-  } else {
-    body = <EmptyState searching={search !== ''} onAddPassword={onAddPassword} />;
   }
 
   return (

@@ -1,4 +1,4 @@
-import { memo, useContext, useState } from 'react';
+import { memo, useState } from 'react';
 import {
   ArrowTopRightOnSquareIcon,
   ClockIcon,
@@ -17,7 +17,7 @@ import { RevealButton } from '../../../components/RevealButton.jsx';
 import { joinClasses } from '../../../utils/joinClasses.js';
 import { OneTimeCodePanel } from '../totp/OneTimeCodePanel.jsx';
 import { MASKED } from '../totp/panelTexts.js';
-import { CardTextsContext, useCardTexts } from './cardTexts.js';
+import { withTexts } from '../../../i18n/listTexts.jsx';
 import { DataViewerModal } from './DataViewerModal.jsx';
 import { formatEntryDate } from './entryDate.js';
 import { hasUsername, kindBlock, kindOf } from './entryKinds.js';
@@ -227,26 +227,21 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
         </div>
       )}
 
-      <DataViewerModal
-        isOpen={viewer.isOpen}
-        onClose={() => setViewer(CLOSED_VIEWER)}
-        title={viewer.title}
-        data={viewer.data}
-        type={viewer.type}
-      />
+      {viewer.isOpen && (
+        <DataViewerModal
+          isOpen={viewer.isOpen}
+          onClose={() => setViewer(CLOSED_VIEWER)}
+          title={viewer.title}
+          data={viewer.data}
+          type={viewer.type}
+        />
+      )}
     </article>
   );
-}
-
-function StandaloneCard(props) {
-  return <CardBody {...props} texts={useCardTexts()} />;
 }
 
 // One vault entry: its kind, title, the fields its kind carries with copy and reveal
 // buttons, live one-time codes with a QR image of the secret, its times and notes. Inside a
 // list the card takes the list's texts; on its own it looks them up itself. It draws again
 // only when its props or the texts change, so a list of thousands stays quick to redraw.
-export const EntryCard = memo(function EntryCard(props) {
-  const texts = useContext(CardTextsContext);
-  return texts ? <CardBody {...props} texts={texts} /> : <StandaloneCard {...props} />;
-});
+export const EntryCard = memo(withTexts(CardBody));

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
-import { useTranslation } from 'react-i18next';
 import { CopyButton } from '../../../components/CopyButton.jsx';
 import { RevealButton } from '../../../components/RevealButton.jsx';
+import { withTexts } from '../../../i18n/listTexts.jsx';
 import { joinClasses } from '../../../utils/joinClasses.js';
 import { countdownBar } from './codeClock.js';
 import { DEFAULT_ACCOUNT, DEFAULT_ISSUER, LOADING_CODE, MASKED } from './panelTexts.js';
@@ -9,8 +9,13 @@ import { useOneTimeCodes } from './useOneTimeCodes.js';
 
 const COPIED_MS = 2000;
 
-function Codes({ secret, issuer, accountName }) {
-  const { t } = useTranslation();
+// The texts that change every second sit in boxes of a fixed size whose inside is laid out
+// on its own, so a tick lays out those few boxes instead of the whole list. Such a box must
+// not be a flex or grid item itself (the browser then lays out its container again). The
+// bar shrinks by a transform, which the compositor animates without the page's thread.
+const TICKING_BOX = 'block h-4 overflow-hidden whitespace-nowrap [contain:strict]';
+
+function Codes({ t, secret, issuer, accountName }) {
   const panelRef = useRef(null);
   const { code, nextCode, secondsLeft, loading } = useOneTimeCodes(secret, panelRef);
   const [revealed, setRevealed] = useState(false);
@@ -65,7 +70,7 @@ function Codes({ secret, issuer, accountName }) {
               {loading ? LOADING_CODE : code}
             </button>
             {nextCode && (
-              <div className="font-mono text-xs text-gray-400" data-next-code>
+              <div className={joinClasses('w-28 font-mono text-xs text-gray-400', TICKING_BOX)} data-next-code>
                 {nextCode} ({secondsLeft}s)
               </div>
             )}
@@ -81,11 +86,13 @@ function Codes({ secret, issuer, accountName }) {
             aria-valuemin={0}
             aria-valuemax={30}
             aria-valuenow={secondsLeft}
-            className="h-full rounded-full transition-all duration-1000 ease-out"
-            style={{ width: `${bar.width}%`, backgroundImage: `linear-gradient(to right, ${bar.from}, ${bar.to})` }}
+            className="h-full w-full origin-left rounded-full transition-transform duration-1000 ease-out"
+            style={{ transform: `scaleX(${bar.width / 100})`, backgroundImage: `linear-gradient(to right, ${bar.from}, ${bar.to})` }}
           />
         </div>
-        <span className="w-8 text-right font-mono text-xs text-gray-500">{secondsLeft}s</span>
+        <span className="w-8 shrink-0 text-right font-mono text-xs text-gray-500">
+          <span className={TICKING_BOX}>{secondsLeft}s</span>
+        </span>
       </div>
 
       <div className="text-center text-xs text-gray-400">
@@ -98,8 +105,8 @@ function Codes({ secret, issuer, accountName }) {
 
 // A one-time-code secret (masked), its current and next codes and the countdown to the next
 // step. The codes come from the host; with no secret the panel only says so.
-export function OneTimeCodePanel({ secret, issuer = DEFAULT_ISSUER, accountName = DEFAULT_ACCOUNT }) {
-  const { t } = useTranslation();
+export const OneTimeCodePanel = withTexts(function OneTimeCodePanel({ texts, secret, issuer = DEFAULT_ISSUER, accountName = DEFAULT_ACCOUNT }) {
+  const { t } = texts;
   if (!secret) return <p className="py-2 text-center text-sm text-gray-400">{t('totp.noSecret')}</p>;
-  return <Codes secret={secret} issuer={issuer} accountName={accountName} />;
-}
+  return <Codes t={t} secret={secret} issuer={issuer} accountName={accountName} />;
+});
