@@ -1,6 +1,7 @@
 // Codec speed: decoding one picture per mode and profile (512 x 512 for H0, H1 and the
 // lens; the capture's own size for H2, a 1920 x 1080 or 2560 x 1440 desktop, and H3, a
-// 1280 x 720 camera), drawing a frame per mode, and the fountain solver at the largest file.
+// 1280 x 720 camera), a steady camera's stream with and without the crop around the last
+// symbol, drawing a frame per mode, and the fountain solver at the largest file.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -53,6 +54,38 @@ void BM_DecodeFrame(benchmark::State& state) {
 BENCHMARK(BM_DecodeFrame)
     ->ArgsProduct({{68, 67, 66, 4}, {0, 1, 2, 3, 4}})
     ->ArgNames({"mode", "profile"})
+    ->Unit(benchmark::kMillisecond);
+
+// A steady camera's stream at 1280 x 720, the symbol at 60 % of the height moving a little
+// from frame to frame, read by one FrameScanner (which tries the crop around the last
+// symbol first) or picture by picture (arg 0).
+void BM_DecodeStream(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    const bool track = state.range(1) != 0;
+    Transmitter tx = started(mode, 100000);
+    std::mt19937 rng(4);
+    std::vector<tools::Image> pics;
+    for (int i = 0; i < 8; ++i, tx.next_frame()) {
+        tools::CameraShot shot;
+        shot.blur = 0.7;
+        shot.noise = 2;
+        shot.jpeg = 90;
+        shot.cx = 0.5 + 0.01 * (i % 3 - 1);
+        shot.cy = 0.5 + 0.01 * (i % 2);
+        pics.push_back(tools::camera_shot(tools::raster_of(tx), shot, rng));
+    }
+    std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize);
+    FrameScanner scanner;
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& p = pics[i++ % pics.size()];
+        benchmark::DoNotOptimize(track ? scanner.scan(p.px.data(), p.w, p.h, 0, out)
+                                       : scan_frame(p.px.data(), p.w, p.h, 0, out));
+    }
+}
+BENCHMARK(BM_DecodeStream)
+    ->ArgsProduct({{66, 4}, {0, 1}})
+    ->ArgNames({"mode", "track"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_NoSymbol(benchmark::State& state) {

@@ -43,6 +43,15 @@ constexpr int kMinAlignPixels = 8;
 // before the scan reached the lower finder, and frames that looked perfect were missed.
 constexpr int kMaxConfirms = 6000;
 constexpr int kPixelsPerConfirm = 32;
+// A picture whose finders all read a format strip but no packet is blurred or torn: this many
+// geometries are read in full per picture at most, which bounds the work on a frame that
+// cannot be decoded (each costs about as much as a frame that decodes).
+constexpr int kMaxGeometries = 3;
+// The quiet zone around the symbol, in cells.
+constexpr int kQuietZone = 2;
+// The least margin, in pixels, around the last symbol's place that the next picture's crop
+// keeps.
+constexpr int kMinCropMargin = 24;
 // Pictures at least this many pixels on their shorter side are scanned on every other line.
 constexpr int kSparseScanSide = 600;
 // A finder confirmed on this many lines is taken as found.
@@ -119,10 +128,13 @@ bool invert(const std::array<double, 16>& a, int n, std::array<double, 16>& out)
     return true;
 }
 
+// The working storage of one picture's reading, kept from frame to frame by a FrameScanner so
+// that a stream of pictures does not allocate.
 class Scanner {
   public:
-    Scanner(const uint8_t* rgba, int w, int h)
-        : px_(rgba), w_(w), h_(h), max_confirms_(std::max(kMaxConfirms, w * h / kPixelsPerConfirm)) {}
+    // Reads the w x h region whose top-left pixel `rgba` points at, in a picture `stride`
+    // pixels wide. Positions are relative to the region.
+    void reset(const uint8_t* rgba, int stride, int w, int h);
 
     int run(int mode_hint, std::span<uint8_t> out, ScanInfo* info);
 
@@ -167,14 +179,23 @@ class Scanner {
     // How well an alignment mark with cell vectors ex, ey fits at `centre`.
     double alignment_score(Point centre, Point ex, Point ey) const;
 
-    const uint8_t* px_;
-    int w_, h_;
+    const uint8_t* px_ = nullptr;
+    int stride_ = 0, w_ = 0, h_ = 0;
     std::vector<uint8_t> lum_;
     std::vector<uint8_t> bin_;
+    std::vector<int> block_thr_, block_sum_, block_cnt_;
+    std::vector<uint8_t> block_level_, block_range_;
+    std::vector<uint8_t> line_;
+    std::vector<Run> runs_;
     std::vector<Mark> finders_;
     std::vector<Mark> aligns_;
     int confirms_ = 0;
     int max_confirms_ = 0;
+    int geometries_ = 0;
+    std::vector<uint8_t> done_;
+    std::vector<uint8_t> word_, attempt_;
+    std::vector<int> erasures_;
+    std::vector<std::pair<float, int>> weak_;
     // Working storage of one geometry's reading, kept across attempts within the frame.
     CorrectionMesh mesh_;  // in cells, at the pilot-grid nodes
     bool mesh_tried_ = false;
@@ -190,43 +211,72 @@ class Scanner {
     std::vector<float> next_, confidence_;
 };
 
+void Scanner::reset(const uint8_t* rgba, int stride, int w, int h) {
+    px_ = rgba;
+    stride_ = stride;
+    w_ = w;
+    h_ = h;
+    max_confirms_ = std::max(kMaxConfirms, w * h / kPixelsPerConfirm);
+    confirms_ = 0;
+    geometries_ = 0;
+    mesh_tried_ = false;
+    finders_.clear();
+    aligns_.clear();
+}
+
 void Scanner::binarise() {
-    const size_t n = static_cast<size_t>(w_) * h_;
-    lum_.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = px_ + i * 4;
-        lum_[i] = static_cast<uint8_t>((p[0] + 2 * p[1] + p[2]) >> 2);
-    }
     // Block thresholds from local minimum and maximum; low-contrast blocks borrow the
     // average of their neighbours so flat areas keep the threshold of nearby edges.
     constexpr int kB = 8;
     const int bw = (w_ + kB - 1) / kB, bh = (h_ + kB - 1) / kB;
-    std::vector<int> thr(static_cast<size_t>(bw) * bh, -1);
+    lum_.resize(static_cast<size_t>(w_) * h_);
+    block_thr_.assign(static_cast<size_t>(bw) * bh, -1);
+    // Luminance and each block's range in one pass over the picture, a block row at a time.
+    std::vector<uint8_t>& lo = block_range_;  // per block of the row: minimum, maximum
+    lo.assign(static_cast<size_t>(bw) * 2, 0);
     int gmin = 255, gmax = 0;
     for (int by = 0; by < bh; ++by) {
         for (int bx = 0; bx < bw; ++bx) {
-            int lo = 255, hi = 0;
-            for (int y = by * kB; y < std::min(h_, by * kB + kB); ++y)
-                for (int x = bx * kB; x < std::min(w_, bx * kB + kB); ++x) {
-                    const int v = lum_[static_cast<size_t>(y) * w_ + x];
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
+            lo[static_cast<size_t>(2 * bx)] = 255;
+            lo[static_cast<size_t>(2 * bx + 1)] = 0;
+        }
+        const int y1 = std::min(h_, by * kB + kB);
+        for (int y = by * kB; y < y1; ++y) {
+            const uint8_t* p = px_ + static_cast<size_t>(y) * stride_ * 4;
+            uint8_t* l = lum_.data() + static_cast<size_t>(y) * w_;
+            for (int x = 0; x < w_; ++x)
+                l[x] = static_cast<uint8_t>((p[4 * x] + 2 * p[4 * x + 1] + p[4 * x + 2]) >> 2);
+            for (int bx = 0; bx < bw; ++bx) {
+                const int x0 = bx * kB, x1 = std::min(w_, x0 + kB);
+                uint8_t a = 255, b = 0;
+                for (int x = x0; x < x1; ++x) {
+                    a = std::min(a, l[x]);
+                    b = std::max(b, l[x]);
                 }
-            gmin = std::min(gmin, lo);
-            gmax = std::max(gmax, hi);
-            if (hi - lo >= 32) thr[static_cast<size_t>(by) * bw + bx] = (lo + hi) / 2;
+                lo[static_cast<size_t>(2 * bx)] = std::min(lo[static_cast<size_t>(2 * bx)], a);
+                lo[static_cast<size_t>(2 * bx + 1)] = std::max(lo[static_cast<size_t>(2 * bx + 1)], b);
+            }
+        }
+        for (int bx = 0; bx < bw; ++bx) {
+            const int a = lo[static_cast<size_t>(2 * bx)], b = lo[static_cast<size_t>(2 * bx + 1)];
+            gmin = std::min(gmin, a);
+            gmax = std::max(gmax, b);
+            if (b - a >= 32) block_thr_[static_cast<size_t>(by) * bw + bx] = (a + b) / 2;
         }
     }
     const int global = (gmin + gmax) / 2;
-    std::vector<int> sum(static_cast<size_t>(bw + 1) * (bh + 1), 0), cnt(sum.size(), 0);
+    block_sum_.assign(static_cast<size_t>(bw + 1) * (bh + 1), 0);
+    block_cnt_.assign(block_sum_.size(), 0);
+    std::vector<int>& sum = block_sum_;
+    std::vector<int>& cnt = block_cnt_;
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
-            const int t = thr[static_cast<size_t>(by) * bw + bx];
+            const int t = block_thr_[static_cast<size_t>(by) * bw + bx];
             const size_t i = static_cast<size_t>(by + 1) * (bw + 1) + bx + 1;
             sum[i] = sum[i - 1] + sum[i - bw - 1] - sum[i - bw - 2] + (t >= 0 ? t : 0);
             cnt[i] = cnt[i - 1] + cnt[i - bw - 1] - cnt[i - bw - 2] + (t >= 0 ? 1 : 0);
         }
-    std::vector<uint8_t> block_thr(static_cast<size_t>(bw) * bh);
+    block_level_.resize(static_cast<size_t>(bw) * bh);
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
             const int x0 = std::max(0, bx - 2), x1 = std::min(bw, bx + 3);
@@ -234,17 +284,22 @@ void Scanner::binarise() {
             auto at = [&](const std::vector<int>& t, int x, int y) {
                 return t[static_cast<size_t>(y) * (bw + 1) + x];
             };
-            const int s = at(sum, x1, y1) - at(sum, x0, y1) - at(sum, x1, y0) + at(sum, x0, y0);
+            const int sm = at(sum, x1, y1) - at(sum, x0, y1) - at(sum, x1, y0) + at(sum, x0, y0);
             const int c = at(cnt, x1, y1) - at(cnt, x0, y1) - at(cnt, x1, y0) + at(cnt, x0, y0);
-            block_thr[static_cast<size_t>(by) * bw + bx] =
-                static_cast<uint8_t>(c > 0 ? s / c : global);
+            block_level_[static_cast<size_t>(by) * bw + bx] =
+                static_cast<uint8_t>(c > 0 ? sm / c : global);
         }
-    bin_.resize(n);
-    for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) {
-            const size_t i = static_cast<size_t>(y) * w_ + x;
-            bin_[i] = lum_[i] > block_thr[static_cast<size_t>(y / kB) * bw + x / kB] ? 1 : 0;
+    bin_.resize(lum_.size());
+    for (int y = 0; y < h_; ++y) {
+        const uint8_t* l = lum_.data() + static_cast<size_t>(y) * w_;
+        const uint8_t* t = block_level_.data() + static_cast<size_t>(y / kB) * bw;
+        uint8_t* o = bin_.data() + static_cast<size_t>(y) * w_;
+        for (int bx = 0; bx < bw; ++bx) {
+            const uint8_t level = t[bx];
+            const int x1 = std::min(w_, bx * kB + kB);
+            for (int x = bx * kB; x < x1; ++x) o[x] = l[x] > level ? 1 : 0;
         }
+    }
 }
 
 bool Scanner::line_runs(int x, int y, int dx, int dy, int limit, int* runs, double& centre) const {
@@ -326,22 +381,26 @@ void Scanner::add_mark(std::vector<Mark>& list, const Mark& m) const {
 }
 
 void Scanner::scan_lines(bool columns) {
-    std::vector<Run> runs;
+    std::vector<Run>& runs = runs_;
     const int lines = columns ? w_ : h_, len = columns ? h_ : w_;
-    std::vector<uint8_t> line(static_cast<size_t>(len));
+    std::vector<uint8_t>& line = line_;
+    line.resize(static_cast<size_t>(len));
     runs.reserve(static_cast<size_t>(len));
     // In a picture of a camera's or a desktop's size, a finder worth reading spans many
     // lines: every other line still crosses each finder's core several times.
     const int step = std::min(w_, h_) >= kSparseScanSide ? 2 : 1;
     for (int at = 0; at < lines; at += step) {
         runs.clear();
-        for (int i = 0; i < len; ++i)
-            line[static_cast<size_t>(i)] = columns ? bin_[static_cast<size_t>(i) * w_ + at]
-                                                   : bin_[static_cast<size_t>(at) * w_ + i];
+        const uint8_t* data = bin_.data() + static_cast<size_t>(at) * w_;
+        if (columns) {
+            for (int i = 0; i < len; ++i)
+                line[static_cast<size_t>(i)] = bin_[static_cast<size_t>(i) * w_ + at];
+            data = line.data();
+        }
         int start = 0;
         for (int i = 1; i <= len; ++i) {
-            if (i == len || line[static_cast<size_t>(i)] != line[static_cast<size_t>(start)]) {
-                runs.push_back({start, i - start, line[static_cast<size_t>(start)] != 0});
+            if (i == len || data[i] != data[start]) {
+                runs.push_back({start, i - start, data[start] != 0});
                 start = i;
             }
         }
@@ -444,9 +503,9 @@ void Scanner::pixel_add(Point p, std::array<double, 3>& acc) const {
                  fy = std::clamp(p.y - 0.5, 0.0, h_ - 1.001);
     const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
     const double ax = fx - x0, ay = fy - y0;
-    const uint8_t* a = px_ + (static_cast<size_t>(y0) * w_ + x0) * 4;
+    const uint8_t* a = px_ + (static_cast<size_t>(y0) * stride_ + x0) * 4;
     const uint8_t* b = a + 4;
-    const uint8_t* c = a + static_cast<size_t>(w_) * 4;
+    const uint8_t* c = a + static_cast<size_t>(stride_) * 4;
     const uint8_t* d = c + 4;
     for (int k = 0; k < 3; ++k)
         acc[k] += (a[k] * (1 - ax) + b[k] * ax) * (1 - ay) + (c[k] * (1 - ax) + d[k] * ax) * ay;
@@ -931,9 +990,11 @@ int Scanner::decode_codewords(const Layout& l, std::span<uint8_t> out, int& writ
     }
     whiten(bytes_);
     const int n = l.codeword_length, m = l.packets, parity = n - static_cast<int>(kPacketSize);
-    std::vector<uint8_t> word(static_cast<size_t>(n));
-    std::vector<int> erasures;
-    std::vector<std::pair<float, int>> weak;
+    std::vector<uint8_t>& word = word_;
+    word.resize(static_cast<size_t>(n));
+    std::vector<int>& erasures = erasures_;
+    std::vector<std::pair<float, int>>& weak = weak_;
+    std::vector<uint8_t>& attempt = attempt_;
     int failed = 0;
     for (int c = 0; c < m; ++c) {
         if (done[static_cast<size_t>(c)]) continue;
@@ -948,7 +1009,7 @@ int Scanner::decode_codewords(const Layout& l, std::span<uint8_t> out, int& writ
         const size_t max_erasures = static_cast<size_t>(parity) * 3 / 4;
         for (size_t e = 0; e < weak.size() && e < max_erasures; ++e)
             erasures.push_back(weak[e].second);
-        std::vector<uint8_t> attempt = word;
+        attempt = word;
         int r = rs_decode(attempt, parity, erasures);
         if (r < 0 && !erasures.empty()) {
             attempt = word;
@@ -977,9 +1038,12 @@ int Scanner::decode_codewords(const Layout& l, std::span<uint8_t> out, int& writ
 
 bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<uint8_t> out,
                               int& written, ScanInfo* info) {
+    if (geometries_ >= kMaxGeometries) return false;
+    ++geometries_;
     mesh_.reset(l.pilot_cols, l.pilot_rows, kPilotOffset + 0.5, kPilotStep);
     offset_.resize(static_cast<size_t>(l.pilot_cols) * l.pilot_rows);
-    std::vector<uint8_t> done(static_cast<size_t>(l.packets), 0);
+    std::vector<uint8_t>& done = done_;
+    done.assign(static_cast<size_t>(l.packets), 0);
     const int before = written;
     read_cells(hmg, l);
     int failed = decode_codewords(l, out, written, done);
@@ -1000,7 +1064,23 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
         }
     }
     if (info) info->codewords_failed += failed;
-    return written > before;
+    if (written == before) return false;
+    if (info) {
+        // Where the symbol lies, quiet zone included: the cells' outer corners.
+        const double q = -kQuietZone;
+        const std::array<Point, 4> corners = {hmg.map(q, q), hmg.map(l.cols - q, q),
+                                              hmg.map(q, l.rows - q), hmg.map(l.cols - q, l.rows - q)};
+        double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+        for (const Point& c : corners) {
+            x0 = std::min(x0, c.x);
+            x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y);
+            y1 = std::max(y1, c.y);
+        }
+        info->box = {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                     static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1))};
+    }
+    return true;
 }
 
 bool Scanner::decode_with(const Mark& tl, const Mark& tr, const Mark& bl, int mode_hint,
@@ -1170,13 +1250,73 @@ int Scanner::run(int mode_hint, std::span<uint8_t> out, ScanInfo* info) {
 
 }  // namespace
 
-int scan_frame(const uint8_t* rgba, int w, int h, int mode_hint, std::span<uint8_t> out,
-               ScanInfo* info) {
+struct FrameScanner::Impl {
+    Scanner scanner;
+};
+
+FrameScanner::FrameScanner() : impl_(std::make_unique<Impl>()) {}
+FrameScanner::~FrameScanner() = default;
+
+int FrameScanner::scan_region(const uint8_t* rgba, int w, Box region, int mode_hint,
+                              std::span<uint8_t> out, ScanInfo& info) {
+    Scanner& sc = impl_->scanner;
+    sc.reset(rgba + (static_cast<size_t>(region.y0) * w + region.x0) * 4, w, region.x1 - region.x0,
+             region.y1 - region.y0);
+    const int n = sc.run(mode_hint, out, &info);
+    info.box = {info.box.x0 + region.x0, info.box.y0 + region.y0, info.box.x1 + region.x0,
+                info.box.y1 + region.y0};
+    return n;
+}
+
+int FrameScanner::scan(const uint8_t* rgba, int w, int h, int mode_hint, std::span<uint8_t> out,
+                       ScanInfo* info) {
+    ScanInfo local;
+    ScanInfo& got = info ? *info : local;
+    got = ScanInfo{};
     if (rgba == nullptr || w < kMinImageSide || h < kMinImageSide || w > kMaxImageSide ||
         h > kMaxImageSide)
         return 0;
-    Scanner scanner(rgba, w, h);
-    return scanner.run(mode_hint, out, info);
+    // Where the symbol was in the picture before, with a margin for how far it may have moved:
+    // a fraction of the picture to binarise and search. The crop counts only when it read
+    // packets from a symbol lying wholly inside it (a symbol cut by the crop's edge reads
+    // clamped pixels, which Reed-Solomon and the CRC turn away but which lose packets);
+    // otherwise the whole picture is read as if nothing was known.
+    if (last_ && last_w_ == w && last_h_ == h) {
+        const Box b = *last_;
+        const int margin = std::max(kMinCropMargin, std::max(b.x1 - b.x0, b.y1 - b.y0) / 4);
+        const Box crop = {std::max(0, b.x0 - margin), std::max(0, b.y0 - margin),
+                          std::min(w, b.x1 + margin), std::min(h, b.y1 + margin)};
+        const int64_t area = static_cast<int64_t>(crop.x1 - crop.x0) * (crop.y1 - crop.y0);
+        if (crop.x1 - crop.x0 >= kMinImageSide && crop.y1 - crop.y0 >= kMinImageSide &&
+            area * 4 < static_cast<int64_t>(w) * h * 3) {
+            ScanInfo cropped;
+            const int n = scan_region(rgba, w, crop, mode_hint, out, cropped);
+            const bool inside = cropped.box.x0 >= crop.x0 && cropped.box.y0 >= crop.y0 &&
+                                cropped.box.x1 <= crop.x1 && cropped.box.y1 <= crop.y1;
+            if (n > 0 && inside) {
+                got = cropped;
+                got.from_crop = true;
+                last_ = got.box;
+                return n;
+            }
+        }
+    }
+    const int n = scan_region(rgba, w, {0, 0, w, h}, mode_hint, out, got);
+    last_w_ = w;
+    last_h_ = h;
+    if (n > 0)
+        last_ = got.box;
+    else
+        last_.reset();
+    return n;
+}
+
+void FrameScanner::forget() { last_.reset(); }
+
+int scan_frame(const uint8_t* rgba, int w, int h, int mode_hint, std::span<uint8_t> out,
+               ScanInfo* info) {
+    FrameScanner scanner;
+    return scanner.scan(rgba, w, h, mode_hint, out, info);
 }
 
 }  // namespace korvane::codec

@@ -29,6 +29,7 @@ struct State {
     Transmitter transmitter;
     EmscriptenClock clock;
     Receiver receiver{clock};
+    FrameScanner scanner;  // keeps where the symbol was for the next frame
     int mode_hint = 0;
 };
 
@@ -158,8 +159,8 @@ EMSCRIPTEN_KEEPALIVE int32_t cimbard_scan_extract_decode(int32_t img_ptr, int32_
     if (out_cap < kDecodeBuffer || !in_memory(out_ptr, out_cap)) return -1;
     const int64_t image_bytes = static_cast<int64_t>(w) * h * 4;
     if (!in_memory(img_ptr, image_bytes)) return -1;
-    return scan_frame(memory<const uint8_t>(img_ptr, image_bytes).data(), w, h, state().mode_hint,
-                      memory<uint8_t>(out_ptr, out_cap));
+    return state().scanner.scan(memory<const uint8_t>(img_ptr, image_bytes).data(), w, h,
+                                state().mode_hint, memory<uint8_t>(out_ptr, out_cap));
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t cimbard_fountain_decode(int32_t buf_ptr, int32_t len) {
