@@ -108,7 +108,35 @@
       return frameResult(id, parseProgress(text));
     }
 
-    return { decodeFrame: decodeFrame };
+    // Reads made-up pictures of the capture's size before the first real frame, so that the
+    // first frames of a new worker are not its slowest: the module's memory grows to hold the
+    // picture now, and the engine compiles the scanner's loops to optimised code (a fresh
+    // worker's first frame ran about five times as long as the next ones in JavaScriptCore).
+    // The pictures are blocks of black and white, which hold runs of every length for the
+    // mark search; nothing of them reaches the reassembly.
+    function warmUp(width, height, rounds) {
+      var size = width * height * 4;
+      var img = buffer('image', size);
+      var cap = Module._cimbard_get_bufsize();
+      var out = buffer('fountain', cap);
+      var heap = Module.HEAPU8;
+      var seed = 12345;
+      var row = new Uint8Array(width * 4);
+      for (var y = 0; y < height; y++) {
+        if (y % 4 === 0) {
+          for (var x = 0; x < width; x += 4) {
+            seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+            var v = seed & 0x10000 ? 255 : 0;
+            for (var k = x * 4; k < Math.min(width, x + 4) * 4; k++) row[k] = (k & 3) === 3 ? 255 : v;
+          }
+        }
+        heap.set(row, img + y * width * 4);
+      }
+      Module._cimbard_configure_decode(0);
+      for (var i = 0; i < rounds; i++) Module._cimbard_scan_extract_decode(img, width, height, 4, out, cap);
+    }
+
+    return { decodeFrame: decodeFrame, warmUp: warmUp };
   }
 
   var api = { createFrameDecoder: createFrameDecoder, parseProgress: parseProgress };

@@ -11,6 +11,12 @@ self.Module = {
   },
   onRuntimeInitialized: function () {
     frameDecoder = self.KorvaneCimbarFrame.createFrameDecoder(self.Module);
+    // A camera's picture size: the first real frames then run at full speed.
+    try {
+      frameDecoder.warmUp(1280, 720, 3);
+    } catch (e) {
+      // Only speed is lost.
+    }
     self.postMessage({ type: 'ready' });
   },
 };
