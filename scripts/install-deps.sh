@@ -13,7 +13,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang emscripten
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk openbox
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   chromium
   zstd coreutils

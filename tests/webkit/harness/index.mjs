@@ -4,6 +4,7 @@
 // `world.bridge` the bridge's: host calls go through the window's own message transport,
 // dialog answers through the program's control endpoint.
 import { after } from 'node:test';
+import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -25,9 +26,20 @@ function hostExecutable() {
 const LANGUAGES = { en: 'en_US.UTF-8:en', zh: 'zh_CN.UTF-8:zh' };
 const GSTREAMER_DEBUG = ['GST_DEBUG', 'GST_DEBUG_FILE', 'GST_DEBUG_NO_COLOR', 'GST_DEBUG_DUMP_DOT_DIR'];
 
+// Starts openbox in the test's X server: minimising a window needs a window manager, and
+// Xvfb has none of its own.
+async function startWindowManager(env) {
+  const child = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  const failed = new Promise((_, reject) => child.once('error', (e) => reject(new Error(`no window manager: ${e.message} (scripts/install-deps.sh installs openbox)`))));
+  await Promise.race([failed, sleep(1000)]);
+  if (child.exitCode !== null) throw new Error(`the window manager ended at once (status ${child.exitCode})`);
+  return child;
+}
+
 // Opens the window in a fresh home. `language` is "en" or "zh"; the page starts in it.
-// `mockCapture` puts WebKit's mock camera and screen in place of the (absent) devices.
-export async function startWindow({ language = 'en', mockCapture = false } = {}) {
+// `mockCapture` puts WebKit's mock camera and screen in place of the (absent) devices;
+// `windowManager` runs openbox in the X server first, so the window can be minimised.
+export async function startWindow({ language = 'en', mockCapture = false, windowManager = false } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'korvane-webkit-'));
   const home = join(root, 'home');
   mkdirSync(home);
@@ -46,6 +58,7 @@ export async function startWindow({ language = 'en', mockCapture = false } = {})
     ...Object.fromEntries(GSTREAMER_DEBUG.filter((name) => process.env[name]).map((name) => [name, process.env[name]])),
   };
   const controlFile = join(root, 'control');
+  const manager = windowManager ? await startWindowManager(env) : null;
   const driver = await startDriver(env);
   let session;
   try {
@@ -54,6 +67,7 @@ export async function startWindow({ language = 'en', mockCapture = false } = {})
     });
   } catch (e) {
     driver.stop();
+    manager?.kill('SIGTERM');
     throw new Error(`${e.message}\n${driver.stderr()}`);
   }
   await session.setTimeouts({ script: 120000 });
@@ -134,6 +148,7 @@ export async function startWindow({ language = 'en', mockCapture = false } = {})
       for (let i = 0; running() && i < 100; i++) await sleep(50);
       if (running()) process.kill(pid, 'SIGKILL');
       driver.stop();
+      manager?.kill('SIGTERM');
       // WebKit's helper processes end a moment after the program and may still write their
       // caches: try again for a while.
       for (let i = 0; ; i++) {

@@ -140,6 +140,15 @@ export class Session {
     });
   }
 
+  // Minimises the window (this needs a window manager in the X session) and puts it back.
+  minimize() {
+    return this.send('POST', '/window/minimize', {});
+  }
+
+  setRect(rect) {
+    return this.send('POST', '/window/rect', rect);
+  }
+
   keys(text) {
     const actions = [];
     for (const ch of text) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });
