@@ -6,6 +6,7 @@
 #include "service/import_export/backup.h"
 #include "service/import_export/import.h"
 #include "service/import_export/plain.h"
+#include "util/json_scan.h"
 
 namespace korvane {
 
@@ -23,6 +24,27 @@ ordered_json counted_reply(const char* message, const char* count_key, std::uint
     return reply;
 }
 
+// {"success": true, "backupData": the document}, members in that order. The payload, the whole
+// vault in Base64, goes into the reply text as it stands rather than through a JSON value.
+fw::JsonText backup_reply(BackupFile backup) {
+    std::string payload = std::move(backup.payload).value_or(std::string());
+    backup.payload = std::string();
+    ordered_json reply = ordered_json::object();
+    reply["success"] = true;
+    reply["backupData"] = to_json(backup);
+    // The document's other texts are the version and the time, so the empty payload is the one
+    // place where this stands.
+    const std::string frame = reply.dump();
+    static constexpr std::string_view kEmptyPayload = R"("payload":"")";
+    const std::size_t at = frame.find(kEmptyPayload) + kEmptyPayload.size() - 2;
+    fw::JsonText text;
+    text.reserve(frame.size() + payload.size());
+    text.out().append(frame, 0, at);
+    append_written_string(text.out(), payload);
+    text.out().append(frame, at + 2);
+    return text;
+}
+
 }  // namespace
 
 fw::Reply create_backup(std::string backup_password, std::string master_password,
@@ -30,10 +52,7 @@ fw::Reply create_backup(std::string backup_password, std::string master_password
     fw::Result<BackupFile> backup =
         create_backup_file(app, state, backup_password, master_password);
     if (!backup) return std::move(backup).error();
-    ordered_json reply = ordered_json::object();
-    reply["success"] = true;
-    reply["backupData"] = to_json(*backup);
-    return reply;
+    return backup_reply(std::move(*backup));
 }
 
 fw::Reply restore_backup(BackupFile backup_data, std::string backup_password,

@@ -144,7 +144,8 @@ fw::Result<std::string> read_data_file(const fw::AppHandle& app, std::string_vie
     if (!dir) return std::move(dir).error();
     auto text = read_text_file(*dir / name, "读取文件失败");
     if (!text) return std::move(text).error();
-    return text->value_or(std::string());
+    // Moved out, not copied: the vault's file is many megabytes.
+    return std::move(*text).value_or(std::string());
 }
 
 fw::Result<std::optional<std::string>> read_trimmed_data_file(const fw::AppHandle& app,

@@ -159,8 +159,13 @@ std::size_t EntryList::json_size() const {
     return size;
 }
 
-fw::Result<void> EntryList::append_json(std::string& out) const {
+fw::Result<void> EntryList::writable() const {
     if (!write_error_.empty()) return fw::Error(write_error_);
+    return {};
+}
+
+fw::Result<void> EntryList::append_json(std::string& out) const {
+    if (auto ok = writable(); !ok) return ok;
     if (base_is_list_) {
         out.append(base_);
         return {};

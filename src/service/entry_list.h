@@ -47,8 +47,10 @@ class EntryList {
     // The container nesting of the whole list as the strict reader counts it.
     std::size_t nesting() const;
 
-    // Appends the list's compact JSON text to `out`. Fails with the writer's message when an
-    // entry that was set could not be written (invalid UTF-8).
+    // Fails with the writer's message when an entry that was set could not be written
+    // (invalid UTF-8); append_json then writes nothing.
+    fw::Result<void> writable() const;
+    // Appends the list's compact JSON text, json_size() bytes, to `out`. Fails as writable().
     fw::Result<void> append_json(std::string& out) const;
     // Appends "[" + the texts of the chosen entries joined by "," + "]".
     void append_json_of(const std::vector<std::size_t>& indices, std::string& out) const;

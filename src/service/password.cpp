@@ -194,11 +194,12 @@ fw::Result<void> change_entries(const fw::AppHandle& app, const AppState& state,
     return save_entry_list(app, state, loaded->entries, master_password);
 }
 
-// Encrypts the list's JSON text under the master password and replaces the vault file.
-fw::Result<void> seal_entry_text(const fw::AppHandle& app, std::string_view text,
-                                 std::string_view master_password) {
+// Encrypts the list's JSON text, `size` bytes that `write` appends, under the master password
+// and replaces the vault file.
+fw::Result<void> seal_entry_text(const fw::AppHandle& app, std::size_t size,
+                                 const PlaintextWriter& write, std::string_view master_password) {
     auto lock = lock_data_folder();
-    auto blob = encrypt_data(text, master_password);
+    auto blob = encrypt_written_data(size, write, master_password);
     if (!blob) return fw::Error("encryption_failed: " + blob.error().text());
     return write_data_file(app, kPasswordsFile, *blob);
 }
@@ -277,7 +278,8 @@ fw::Result<void> save_password_entries(const fw::AppHandle& app, const AppState&
     auto text = entries_to_json(entries);
     if (!text) return fw::Error("serialization_failed: " + text.error().text());
     WipedText plain{std::move(*text)};
-    return seal_entry_text(app, plain.text, master_password);
+    return seal_entry_text(
+        app, plain.text.size(), [&](std::string& out) { out.append(plain.text); }, master_password);
 }
 
 fw::Result<void> save_entry_list(const fw::AppHandle& app, const AppState& state,
@@ -286,11 +288,12 @@ fw::Result<void> save_entry_list(const fw::AppHandle& app, const AppState& state
     if (auto readable = ensure_entry_list_readable(entries.nesting(), 0); !readable) {
         return readable;
     }
-    WipedText plain;
-    if (auto written = entries.append_json(plain.text); !written) {
-        return fw::Error("serialization_failed: " + written.error().text());
+    if (auto writable = entries.writable(); !writable) {
+        return fw::Error("serialization_failed: " + writable.error().text());
     }
-    return seal_entry_text(app, plain.text, master_password);
+    return seal_entry_text(
+        app, entries.json_size(), [&](std::string& out) { (void)entries.append_json(out); },
+        master_password);
 }
 
 fw::Result<void> ensure_entry_list_readable(const nlohmann::json& entries,
@@ -540,12 +543,21 @@ fw::Result<json> load_entry_statistics(const fw::AppHandle& app, const AppState&
     return entry_list_statistics(*entries);
 }
 
-fw::Result<json> read_encrypted_vault(const fw::AppHandle& app, const AppState& state) {
+fw::Result<fw::JsonText> read_encrypted_vault(const fw::AppHandle& app, const AppState& state) {
     if (auto guard = ensure_authenticated(state); !guard) return std::move(guard).error();
     auto stored = read_data_file(app, kPasswordsFile);
     if (!stored) return stored.error();
     if (is_blank(*stored)) return fw::Error("no_vault_data_available");
-    return json{{"fileName", kPasswordsFile}, {"payload", std::move(*stored)}, {"success", true}};
+    // Written straight into the reply text: the file is the whole vault in Base64.
+    fw::JsonText reply;
+    reply.reserve(stored->size() + 64);
+    std::string& out = reply.out();
+    out.append(R"({"fileName":)");
+    append_written_string(out, kPasswordsFile);
+    out.append(R"(,"payload":)");
+    append_written_string(out, *stored);
+    out.append(R"(,"success":true})");
+    return reply;
 }
 
 // Runs a change that also gives the stored entry back.

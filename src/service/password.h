@@ -193,7 +193,7 @@ fw::Result<nlohmann::json> load_entry_statistics(const fw::AppHandle& app, const
 // {fileName: "passwords.enc", payload: the file's text as read, success: true}; decrypts
 // nothing. Fails with "not_authenticated", the texts of read_data_file, or
 // "no_vault_data_available" when the file is absent or blank.
-fw::Result<nlohmann::json> read_encrypted_vault(const fw::AppHandle& app, const AppState& state);
+fw::Result<fw::JsonText> read_encrypted_vault(const fw::AppHandle& app, const AppState& state);
 
 // Appends prepare_new_entry(value) and saves; returns the stored entry.
 fw::Result<nlohmann::json> add_entry(const fw::AppHandle& app, const AppState& state,

@@ -17,6 +17,7 @@
 
 #include "korvane/fw/base64.h"
 #include "util/random.h"
+#include "util/secret.h"
 #include "util/text.h"
 
 namespace korvane {
@@ -38,6 +39,7 @@ class SecretBytes {
     explicit SecretBytes(std::size_t n) : bytes_(n) {}
     ~SecretBytes() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
     unsigned char* data() { return bytes_.data(); }
+    const unsigned char* data() const { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }
 
   private:
@@ -254,6 +256,22 @@ fw::Result<Phc> parse_phc(std::string_view text) {
     return phc;
 }
 
+// The longest plaintext the cipher seals in one call.
+constexpr std::size_t kMaxSealedBytes = static_cast<std::size_t>(INT_MAX) - kTagBytes;
+
+// AES-256-GCM of in[0, len) into out[0, len) with the tag behind it at out[len, len + 16).
+// `out` may be `in` itself.
+bool gcm_seal(const SecretBytes& key, const unsigned char* nonce, const unsigned char* in,
+              std::size_t len, unsigned char* out) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int n = 0;
+    return ctx &&
+           EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) == 1 &&
+           EVP_EncryptUpdate(ctx.get(), out, &n, in, static_cast<int>(len)) == 1 &&
+           EVP_EncryptFinal_ex(ctx.get(), out + n, &n) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, out + len) == 1;
+}
+
 }  // namespace
 
 fw::Result<std::string> derive_key(std::string_view password, std::string_view salt) {
@@ -263,10 +281,8 @@ fw::Result<std::string> derive_key(std::string_view password, std::string_view s
 }
 
 fw::Result<std::string> encrypt_bytes(std::string_view plain, std::string_view password) {
-    if (plain.size() > static_cast<std::size_t>(INT_MAX) - kTagBytes) {
-        return fw::Error("加密失败: input too large");
-    }
-    std::string blob(kSaltBytes + kNonceBytes + plain.size() + kTagBytes, '\0');
+    if (plain.size() > kMaxSealedBytes) return fw::Error("加密失败: input too large");
+    std::string blob(kMinBlobBytes + plain.size() + kTagBytes, '\0');
     auto* out = reinterpret_cast<unsigned char*>(blob.data());
     if (auto r = fill_secure_random(out, kSaltBytes); !r) return std::move(r).error();
     SecretBytes key(kKeyBytes);
@@ -274,17 +290,7 @@ fw::Result<std::string> encrypt_bytes(std::string_view plain, std::string_view p
         return std::move(ok).error();
     }
     if (auto r = fill_secure_random(out + kSaltBytes, kNonceBytes); !r) return std::move(r).error();
-    unsigned char* ciphertext = out + kSaltBytes + kNonceBytes;
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    int len = 0;
-    if (!ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out + kSaltBytes) !=
-            1 ||
-        EVP_EncryptUpdate(ctx.get(), ciphertext, &len, bytes_of(plain),
-                          static_cast<int>(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), ciphertext + len, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
-                            ciphertext + plain.size()) != 1) {
+    if (!gcm_seal(key, out + kSaltBytes, bytes_of(plain), plain.size(), out + kMinBlobBytes)) {
         return fw::Error("加密失败: encryption failed");
     }
     return blob;
@@ -350,9 +356,47 @@ fw::Result<std::string> decrypt_bytes(std::string_view blob, std::string_view pa
 }
 
 fw::Result<std::string> encrypt_data(std::string_view plain_text, std::string_view password) {
-    auto blob = encrypt_bytes(plain_text, password);
-    if (!blob) return std::move(blob).error();
-    return fw::base64_encode(*blob);
+    return encrypt_written_data(
+        plain_text.size(), [&](std::string& out) { out.append(plain_text); }, password);
+}
+
+fw::Result<std::string> encrypt_written_data(std::size_t plain_size,
+                                             const PlaintextWriter& write_plain,
+                                             std::string_view password) {
+    if (plain_size > kMaxSealedBytes) return fw::Error("加密失败: input too large");
+    const std::size_t blob_size = kMinBlobBytes + plain_size + kTagBytes;
+    const std::size_t text_size = fw::base64_encoded_size(blob_size);
+    // The blob stands at the end of the text's buffer, so its encoding can be written over it.
+    const std::size_t blob_at = text_size - blob_size;
+    unsigned char salt[kSaltBytes];
+    if (auto r = fill_secure_random(salt, kSaltBytes); !r) return std::move(r).error();
+    // The key comes first: the derivation's work area and the plaintext never meet in memory.
+    SecretBytes key(kKeyBytes);
+    const std::string_view salt_text(reinterpret_cast<const char*>(salt), kSaltBytes);
+    if (auto ok = derive_into(password, salt_text, key); !ok) return std::move(ok).error();
+
+    std::string text;
+    text.reserve(text_size);
+    text.resize(blob_at + kMinBlobBytes);
+    auto* head = reinterpret_cast<unsigned char*>(text.data() + blob_at);
+    std::memcpy(head, salt, kSaltBytes);
+    if (auto r = fill_secure_random(head + kSaltBytes, kNonceBytes); !r) {
+        return std::move(r).error();
+    }
+    write_plain(text);
+    const fw::Error failed("加密失败: encryption failed");
+    if (text.size() != blob_at + kMinBlobBytes + plain_size || text.capacity() < text_size) {
+        wipe(text);
+        return failed;
+    }
+    text.resize(text_size);
+    auto* plain = reinterpret_cast<unsigned char*>(text.data() + blob_at + kMinBlobBytes);
+    if (!gcm_seal(key, plain - kNonceBytes, plain, plain_size, plain)) {
+        wipe(text);
+        return failed;
+    }
+    fw::base64_encode_tail_in_place(text, blob_size);
+    return text;
 }
 
 fw::Result<std::string> decrypt_data(std::string_view blob_text, std::string_view password) {

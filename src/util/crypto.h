@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,18 @@ fw::Result<std::string> decrypt_bytes(std::string_view blob, std::string_view pa
 
 // encrypt_bytes, as padded standard Base64 text.
 fw::Result<std::string> encrypt_data(std::string_view plain_text, std::string_view password);
+
+// Appends exactly the announced number of plaintext bytes to `out` (and nothing else).
+using PlaintextWriter = std::function<void(std::string& out)>;
+
+// encrypt_data of the `plain_size` bytes that `write_plain` appends, with one buffer: the key
+// is derived before any plaintext exists, the plaintext is written straight into the buffer
+// that becomes the Base64 text, sealed where it stands and encoded over itself. So the
+// plaintext is never copied, and no copy of it outlives the call. Same failures as
+// encrypt_data.
+fw::Result<std::string> encrypt_written_data(std::size_t plain_size,
+                                             const PlaintextWriter& write_plain,
+                                             std::string_view password);
 
 // Strict Base64 decoding, then decrypt_bytes, then a UTF-8 check. Fails with
 // "Base64解码失败: {}", the texts of decrypt_bytes, or "UTF-8转换失败: {}".

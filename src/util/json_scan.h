@@ -53,6 +53,10 @@ std::optional<std::string> written_string(std::string_view value_text);
 // quotes goes to `content` (a view into `value_text`) and true is returned with `plain` set.
 bool written_string_view(std::string_view value_text, std::string_view& content, bool& plain);
 
+// Appends `text`, which must be valid UTF-8, as a JSON string in the writer's form: only `"`,
+// `\` and U+0000-001F escaped (\b, \t, \n, \f, \r, else \u00xx in lower case).
+void append_written_string(std::string& out, std::string_view text);
+
 namespace detail {
 // The length of the written value at the start of `text`.
 std::size_t written_value_length(std::string_view text);

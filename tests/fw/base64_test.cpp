@@ -44,6 +44,21 @@ TEST(Base64, RoundTripsEveryByteValue) {
     EXPECT_EQ(base64_encode("\xFB\xFF"), "+/8=");
 }
 
+// Encoding over the data's own buffer gives the same text as encoding into a new one, for each
+// length of the last group.
+TEST(Base64, EncodesATailInPlace) {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 256));
+    for (std::size_t len : {0, 1, 2, 3, 4, 5, 6, 2998, 2999, 3000}) {
+        SCOPED_TRACE(len);
+        const std::string data = bytes.substr(0, len);
+        std::string buffer(base64_encoded_size(len) - len, '?');
+        buffer += data;
+        base64_encode_tail_in_place(buffer, len);
+        EXPECT_EQ(buffer, base64_encode(data));
+    }
+}
+
 TEST(Base64, RefusesNonCanonicalText) {
     const struct {
         const char* name;

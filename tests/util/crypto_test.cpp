@@ -112,5 +112,32 @@ TEST(VaultCipher, TextVariantChecksUtf8) {
     EXPECT_EQ(text.error().text(), "UTF-8转换失败: invalid utf-8 sequence of 1 bytes from index 2");
 }
 
+// The text written into the sealing buffer comes back whole at every length the Base64 tail
+// can take.
+TEST(VaultCipher, WrittenPlaintextRoundTrips) {
+    std::string large;
+    for (int i = 0; large.size() < 300000; ++i) large += "{\"id\":\"" + std::to_string(i) + "\"},";
+    for (const std::string& plain : {std::string(), std::string("["), std::string("[]"),
+                                     std::string("[1]"), std::string("[12]"), large}) {
+        SCOPED_TRACE(plain.size());
+        auto text = encrypt_written_data(
+            plain.size(), [&](std::string& out) { out.append(plain); }, "pw");
+        ASSERT_TRUE(text) << text.error().text();
+        EXPECT_EQ(text->size(), fw::base64_encoded_size(plain.size() + kMinBlobBytes + kTagBytes));
+        auto opened = decrypt_data(*text, "pw");
+        ASSERT_TRUE(opened) << opened.error().text();
+        EXPECT_EQ(*opened, plain);
+    }
+}
+
+TEST(VaultCipher, WriterThatBreaksItsWordSealsNothing) {
+    for (const std::string& written : {std::string("[1"), std::string("[1]]")}) {
+        auto text = encrypt_written_data(
+            3, [&](std::string& out) { out.append(written); }, "pw");
+        ASSERT_FALSE(text);
+        EXPECT_EQ(text.error().text(), "加密失败: encryption failed");
+    }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -172,5 +172,24 @@ TEST(JsonScan, ReadsTheMembersOfAWrittenObject) {
     EXPECT_EQ(written_string("null"), std::nullopt);
 }
 
+// Strings written directly come out as the JSON writer writes them.
+TEST(JsonScan, WritesStringsAsTheWriterDoes) {
+    const std::string cases[] = {
+        "",
+        "plain Base64+/=",
+        "quote \" and backslash \\ and slash /",
+        "\b\t\n\f\r",
+        std::string("\0\x01\x1f\x7f", 4),
+        "\xE4\xBE\x8B\xE5\xAD\x90 \xF0\x9F\x94\x91 \xE2\x80\xA8",
+        "line end at the end\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        std::string written = "x";
+        append_written_string(written, text);
+        EXPECT_EQ(written, "x" + nlohmann::json(text).dump());
+    }
+}
+
 }  // namespace
 }  // namespace korvane

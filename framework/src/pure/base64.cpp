@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 namespace korvane::fw {
 namespace {
@@ -22,32 +23,46 @@ Error invalid_symbol(unsigned char byte, std::size_t offset, bool last) {
                  std::to_string(byte) + ", offset " + std::to_string(offset) + ".");
 }
 
+// Writes the encoding of in[0, n) to put. Each group of three bytes is read before its four
+// symbols are written, so `put` may stand up to the encoding's growth in front of `in` in
+// the same buffer.
+void encode_into(const unsigned char* in, std::size_t n, char* put) {
+    std::size_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const std::uint32_t v = (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) |
+                                std::uint32_t(in[i + 2]);
+        put[0] = kAlphabet[(v >> 18) & 63];
+        put[1] = kAlphabet[(v >> 12) & 63];
+        put[2] = kAlphabet[(v >> 6) & 63];
+        put[3] = kAlphabet[v & 63];
+        put += 4;
+    }
+    const std::size_t rest = n - i;
+    if (rest > 0) {
+        std::uint32_t v = std::uint32_t(in[i]) << 16;
+        if (rest == 2) v |= std::uint32_t(in[i + 1]) << 8;
+        put[0] = kAlphabet[(v >> 18) & 63];
+        put[1] = kAlphabet[(v >> 12) & 63];
+        put[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        put[3] = '=';
+    }
+}
+
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) {
-    std::string out((bytes.size() + 2) / 3 * 4, '\0');
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    char* put = out.data();
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) |
-                                std::uint32_t(in[i + 2]);
-        put[0] = kAlphabet[(n >> 18) & 63];
-        put[1] = kAlphabet[(n >> 12) & 63];
-        put[2] = kAlphabet[(n >> 6) & 63];
-        put[3] = kAlphabet[n & 63];
-        put += 4;
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t n = std::uint32_t(in[i]) << 16;
-        if (rest == 2) n |= std::uint32_t(in[i + 1]) << 8;
-        put[0] = kAlphabet[(n >> 18) & 63];
-        put[1] = kAlphabet[(n >> 12) & 63];
-        put[2] = rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-        put[3] = '=';
-    }
+    std::string out(base64_encoded_size(bytes.size()), '\0');
+    encode_into(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data());
     return out;
+}
+
+void base64_encode_tail_in_place(std::string& buffer, std::size_t bytes) {
+    // With the data at the end, group k is read from (size - bytes) + 3k onwards and written
+    // to 4k, which stays behind every byte not yet read.
+    const std::size_t size = base64_encoded_size(bytes);
+    if (buffer.size() != size) std::abort();
+    char* base = buffer.data();
+    encode_into(reinterpret_cast<const unsigned char*>(base + (size - bytes)), bytes, base);
 }
 
 namespace {

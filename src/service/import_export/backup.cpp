@@ -19,16 +19,19 @@ using nlohmann::json;
 Result<BackupFile> create_backup_file(const fw::AppHandle& app, const AppState& state,
                                       std::string_view backup_password,
                                       std::string_view master_password) {
-    Result<json> entries = load_password_entries(app, state, master_password);
-    if (!entries) {
-        return std::move(entries).error();
-    }
-    Result<std::string> text = entries_to_json(*entries);
-    if (!text) {
-        return Error("serialization_failed: " + text.error().text());
-    }
-    WipedText plain{std::move(*text)};
-    Result<std::string> payload = encrypt_data(plain.text, backup_password);
+    // The list goes, wiped, as soon as its text is sealed.
+    Result<std::string> payload = [&]() -> Result<std::string> {
+        Result<EntryList> entries = load_entry_list(app, state, master_password);
+        if (!entries) {
+            return std::move(entries).error();
+        }
+        if (Result<void> writable = entries->writable(); !writable) {
+            return Error("serialization_failed: " + writable.error().text());
+        }
+        return encrypt_written_data(
+            entries->json_size(), [&](std::string& out) { (void)entries->append_json(out); },
+            backup_password);
+    }();
     if (!payload) {
         return std::move(payload).error();
     }

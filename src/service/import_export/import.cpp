@@ -43,7 +43,7 @@ Result<std::uint64_t> import_with_resolution(const fw::AppHandle& app, const App
         return std::move(vault_text).error();
     }
     const bool nothing_decrypted = is_blank(*vault_text);
-    vault_text->clear();
+    std::string().swap(*vault_text);
     Result<json> stored = load_password_entries(app, state, master_password);
     if (!stored) {
         return std::move(stored).error();
