@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -105,7 +106,21 @@ fw::Reply run(Task& t, F body, const Params&... params) {
 struct Command {
     std::string_view name;
     fw::Reply (*body)(Task&);
+    // The command holds buffers of the whole vault's size: its file, its plaintext, a reply
+    // or an argument list as large.
+    bool whole_vault = false;
 };
+
+constexpr bool kWholeVault = true;
+
+// Whole-vault commands take turns from the start of their body to the handing over of their
+// reply (sinks only queue it), so the process holds one such working set at a time and not
+// one per worker. They lose little by it: their key derivations already take turns, and the
+// data-folder lock already orders their reads and writes of the vault.
+std::mutex& whole_vault_turn() {
+    static std::mutex turn;
+    return turn;
+}
 
 constexpr auto kCommands = std::to_array<Command>({
     {"get_app_info", [](Task& t) { return run(t, get_app_info); }},
@@ -126,43 +141,47 @@ constexpr auto kCommands = std::to_array<Command>({
      [](Task& t) { return run(t, update_setting, Text{"key"}, Any{"value"}, App{}, State{}); }},
     {"reset_settings", [](Task& t) { return run(t, reset_settings, App{}, State{}); }},
     {"load_passwords",
-     [](Task& t) { return run(t, load_passwords, Text{"masterPassword"}, App{}, State{}); }},
+     [](Task& t) { return run(t, load_passwords, Text{"masterPassword"}, App{}, State{}); },
+     kWholeVault},
     {"search_passwords",
      [](Task& t) {
          return run(t, search_passwords, Text{"keyword"}, Text{"masterPassword"}, App{}, State{});
-     }},
+     }, kWholeVault},
     {"password_statistics",
-     [](Task& t) { return run(t, password_statistics, Text{"masterPassword"}, App{}, State{}); }},
-    {"get_encrypted_vault", [](Task& t) { return run(t, get_encrypted_vault, App{}, State{}); }},
+     [](Task& t) { return run(t, password_statistics, Text{"masterPassword"}, App{}, State{}); },
+     kWholeVault},
+    {"get_encrypted_vault",
+     [](Task& t) { return run(t, get_encrypted_vault, App{}, State{}); },
+     kWholeVault},
     {"save_passwords",
      [](Task& t) {
          return run(t, save_passwords, JsonList{"passwords"}, Text{"masterPassword"}, App{},
                     State{});
-     }},
+     }, kWholeVault},
     {"add_password",
      [](Task& t) {
          return run(t, add_password, Any{"password"}, Text{"masterPassword"}, App{}, State{});
-     }},
+     }, kWholeVault},
     {"update_password",
      [](Task& t) {
          return run(t, update_password, Text{"id"}, Any{"password"}, Text{"masterPassword"},
                     App{}, State{});
-     }},
+     }, kWholeVault},
     {"delete_password",
      [](Task& t) {
          return run(t, delete_password, Text{"id"}, Text{"masterPassword"}, App{}, State{});
-     }},
+     }, kWholeVault},
     {"clear_passwords",
      [](Task& t) { return run(t, clear_passwords, Text{"masterPassword"}, App{}, State{}); }},
     {"increment_usage_count",
      [](Task& t) {
          return run(t, increment_usage_count, Text{"id"}, Text{"masterPassword"}, App{}, State{});
-     }},
+     }, kWholeVault},
     {"move_passwords_to_group",
      [](Task& t) {
          return run(t, move_passwords_to_group, TextList{"passwordIds"}, OptText{"groupId"},
                     Text{"masterPassword"}, App{}, State{});
-     }},
+     }, kWholeVault},
     {"generate_password",
      [](Task& t) {
          return run(t, generate_password, U64{"length"}, Bool{"includeUppercase"},
@@ -185,47 +204,51 @@ constexpr auto kCommands = std::to_array<Command>({
      [](Task& t) {
          return run(t, create_backup, Text{"backupPassword"}, Text{"masterPassword"}, App{},
                     State{});
-     }},
+     }, kWholeVault},
     {"restore_backup",
      [](Task& t) {
          return run(t, restore_backup, Record<BackupFile>{"backupData"}, Text{"backupPassword"},
                     Text{"masterPassword"}, OptBool{"dryRun"}, App{}, State{});
-     }},
+     }, kWholeVault},
     {"export_data",
-     [](Task& t) { return run(t, export_data, JsonList{"passwords"}, Text{"format"}); }},
-    {"import_data", [](Task& t) { return run(t, import_data, Text{"data"}, Text{"format"}); }},
+     [](Task& t) { return run(t, export_data, JsonList{"passwords"}, Text{"format"}); },
+     kWholeVault},
+    {"import_data",
+     [](Task& t) { return run(t, import_data, Text{"data"}, Text{"format"}); },
+     kWholeVault},
     {"analyze_import_data",
      [](Task& t) {
          return run(t, analyze_import_data, JsonList{"passwords"}, Text{"masterPassword"}, App{},
                     State{});
-     }},
+     }, kWholeVault},
     {"process_import_with_resolution",
      [](Task& t) {
          return run(t, process_import_with_resolution, JsonList{"passwords"},
                     Record<ImportResolution>{"resolution"}, Text{"masterPassword"}, App{},
                     State{});
-     }},
+     }, kWholeVault},
     {"prepare_cimbar_payload",
      [](Task& t) {
          return run(t, prepare_cimbar_payload, Text{"masterPassword"}, OptText{"sharePassword"},
                     OptTextList{"selectedIds"}, App{}, State{});
-     }},
+     }, kWholeVault},
     {"prepare_cimbar_import",
      [](Task& t) {
          return run(t, prepare_cimbar_import, Text{"data"}, Bool{"sharePasswordSet"},
                     OptText{"sharePassword"}, Text{"masterPassword"}, App{}, State{});
-     }},
+     }, kWholeVault},
     {"import_cimbar_payload",
      [](Task& t) {
          return run(t, import_cimbar_payload, Text{"data"}, Bool{"sharePasswordSet"},
                     Text{"sharePassword"}, Text{"masterPassword"}, App{}, State{});
-     }},
+     }, kWholeVault},
     {"list_spaces", [](Task& t) { return run(t, list_spaces, App{}); }},
     {"get_current_space", [](Task& t) { return run(t, get_current_space, App{}); }},
     {"delete_space", [](Task& t) { return run(t, delete_space, Text{"archiveName"}, App{}); }},
     {"restore_space",
-     [](Task& t) { return run(t, restore_space, Text{"archiveName"}, App{}, State{}); }},
-    {"full_reset", [](Task& t) { return run(t, full_reset, App{}, State{}); }},
+     [](Task& t) { return run(t, restore_space, Text{"archiveName"}, App{}, State{}); },
+     kWholeVault},
+    {"full_reset", [](Task& t) { return run(t, full_reset, App{}, State{}); }, kWholeVault},
 });
 
 }  // namespace
@@ -242,15 +265,17 @@ bool command_dispatcher(fw::Call& call) {
     }
     if (!found) return false;
     Task task{std::move(call.name), std::move(call.args), call.app};
-    call.app.pool().spawn(
-        [reply = std::move(call.reply), task = std::move(task), body = found->body]() mutable {
-            fw::Reply result = fw::run_guarded([&] { return body(task); });
-            // Arguments and application handle go before the answer: a caller that lets go of
-            // the application once it has its reply must never leave the last handle, and
-            // with it the pool, to be destroyed on this worker.
-            task = Task{};
-            reply.send(std::move(result));
-        });
+    call.app.pool().spawn([reply = std::move(call.reply), task = std::move(task),
+                           body = found->body, whole_vault = found->whole_vault]() mutable {
+        std::unique_lock<std::mutex> turn;
+        if (whole_vault) turn = std::unique_lock(whole_vault_turn());
+        fw::Reply result = fw::run_guarded([&] { return body(task); });
+        // Arguments and application handle go before the answer: a caller that lets go of
+        // the application once it has its reply must never leave the last handle, and
+        // with it the pool, to be destroyed on this worker.
+        task = Task{};
+        reply.send(std::move(result));
+    });
     return true;
 }
 

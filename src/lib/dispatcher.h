@@ -12,7 +12,9 @@ namespace korvane {
 // byte for byte; nothing trimmed or folded): moves it into a task on the application's
 // worker pool and returns true at once. The task reads the arguments in the command's order
 // (the first failure is the reply), runs the body and sends exactly one reply. Returns false,
-// leaving the call alone, for any other name. Called on the main thread.
+// leaving the call alone, for any other name. Called on the main thread. Commands that hold
+// the whole vault in memory (its file, its plaintext, a reply or an argument list as large)
+// run one at a time, each from its body's start until its reply is handed over.
 // Precondition: call.app has a worker pool and a managed AppState.
 bool command_dispatcher(fw::Call& call);
 

@@ -12,7 +12,7 @@
 namespace korvane {
 
 void run() {
-    limit_malloc_arenas();
+    set_up_allocator();
     fw::Builder builder;
     configure_builder(builder);
     fw::GeneratedContext context = fw::build_context_on_thread(

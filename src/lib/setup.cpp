@@ -12,11 +12,24 @@
 
 namespace korvane {
 
-void limit_malloc_arenas() { mallopt(M_ARENA_MAX, 1); }
+namespace {
+
+constexpr int kOwnMappingBytes = 1 << 20;
+
+}  // namespace
+
+void set_up_allocator() {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+    // What glibc's own rule would pair with that threshold: the top of the heap goes back once
+    // twice as much is free there, so blocks just below the threshold do not map and unmap
+    // heap pages on every command.
+    mallopt(M_TRIM_THRESHOLD, 2 * kOwnMappingBytes);
+}
 
 std::shared_ptr<fw::AppContext> make_app_context(std::shared_ptr<const fw::PathResolver> paths,
                                                  std::function<std::string()> locale) {
-    limit_malloc_arenas();
+    set_up_allocator();
     auto context = std::make_shared<fw::AppContext>();
     context->data_protection = std::make_shared<fw::KeyFileDataProtection>(paths);
     context->paths = std::move(paths);

@@ -10,16 +10,21 @@
 
 namespace korvane {
 
-// Makes every thread of the process allocate from one malloc arena, so memory that one worker
-// freed serves the next command on any other worker and goes back to the system with the
-// workers' hand-back (glibc gives a thread's own arena back only in part). Takes effect for
-// threads that have not allocated yet: call it before the first thread starts. Idempotent.
-void limit_malloc_arenas();
+// Sets glibc's allocator up for commands that each hold a few buffers of a vault's size:
+// - every thread allocates from one malloc arena, so memory that one worker freed serves the
+//   next command on any other worker and goes back to the system with the workers' hand-back
+//   (glibc gives a thread's own arena back only in part);
+// - every block of 1 MiB or more is mapped on its own and unmapped when freed. glibc would
+//   otherwise raise that threshold to the size of each large block freed, up to 32 MiB, and
+//   serve the next ones from the heap, where they stay resident and scatter.
+// Takes effect for threads that have not allocated yet: call it before the first thread
+// starts. Idempotent.
+void set_up_allocator();
 
 // A context with `paths`, key-file data protection over the same paths, a worker pool and
 // one fresh AppState (defaults: no hash, no device id, default settings, locked) registered
 // as managed state. `locale` fills the OS-facts seam (may be empty). Calls
-// limit_malloc_arenas() before its workers start.
+// set_up_allocator() before its workers start.
 std::shared_ptr<fw::AppContext> make_app_context(std::shared_ptr<const fw::PathResolver> paths,
                                                  std::function<std::string()> locale);
 

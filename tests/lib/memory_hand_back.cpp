@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -12,7 +13,9 @@
 
 #include "dao/storage.h"
 #include "korvane/fw/app.h"
+#include "korvane/fw/call.h"
 #include "korvane/fw/worker_pool.h"
+#include "lib/dispatcher.h"
 #include "lib/setup.h"
 #include "model/app_state.h"
 #include "service/password.h"
@@ -108,6 +111,112 @@ TEST(MemoryHandBack, LargeLoadsOnEveryWorkerKeepOnePeakAndGiveItBack) {
     EXPECT_LT(status_bytes("VmHWM") - peak_two, one_load / 2) << "the workers keep a peak each";
     EXPECT_LT(status_bytes("VmRSS"), resident_before + one_load / 2)
         << "the loads' memory stays with the process";
+}
+
+// A vault whose file is about 40 MiB, so that its copies, not the key derivation's 19 MiB work
+// area, make up a command's peak.
+class WholeVaultCommands : public ::testing::Test {
+  protected:
+    static constexpr std::size_t kLargeEntries = 15000;
+
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the address sanitizer's allocator stands in for glibc's";
+#endif
+        context_ = make_app_context(
+            std::make_shared<fw::FixedPathResolver>(temp_.path() / "data", temp_.path() / "config",
+                                                    temp_.path() / "cache"),
+            nullptr);
+        app_ = fw::AppHandle(context_);
+        app_.state<AppState>()->is_authenticated.set(true);
+        std::string list = "[";
+        const std::string notes(2000, 'n');
+        for (std::size_t i = 0; i < kLargeEntries; ++i) {
+            if (i) list += ',';
+            list += R"({"createdAt":"2026-12-14T15:30:05+00:00","dataType":"password","id":"id-)" +
+                    std::to_string(i) + R"(","notes":")" + notes +
+                    R"(","type":"password","updatedAt":"2026-12-14T15:30:05+00:00"})";
+        }
+        list += ']';
+        auto blob = encrypt_data(list, kPassword);
+        ASSERT_TRUE(blob);
+        file_bytes_ = blob->size();
+        ASSERT_TRUE(write_data_file(app_, kPasswordsFile, *blob));
+    }
+
+    // Sends every request at once and waits for all replies; each reply is dropped as it
+    // arrives, and counts as answered when it is a success envelope.
+    std::size_t run(const std::vector<std::string>& requests) {
+        std::atomic<std::size_t> answered{0};
+        std::vector<std::future<void>> done;
+        for (const std::string& request : requests) {
+            auto message = nlohmann::json::parse(request);
+            auto arrived = std::make_shared<std::promise<void>>();
+            done.push_back(arrived->get_future());
+            fw::Call call{message["cmd"].get<std::string>(), message["args"],
+                          fw::ReplyChannel([&answered, arrived](std::string envelope) {
+                              if (envelope.rfind(R"({"ok":true)", 0) == 0) ++answered;
+                              arrived->set_value();
+                          }),
+                          "main", app_};
+            EXPECT_TRUE(command_dispatcher(call)) << request;
+        }
+        for (auto& d : done) d.wait();
+        return answered.load();
+    }
+
+    // The growth of the process's peak over what it holds now while `requests` run on a pool
+    // of their own, which has ended, with all its tasks, when this returns.
+    std::size_t peak_growth(const std::vector<std::string>& requests) {
+        context_->pool = std::make_shared<fw::WorkerPool>(kWorkers);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::size_t before = status_bytes("VmRSS");
+        EXPECT_EQ(run(requests), requests.size());
+        context_->pool.reset();
+        return status_bytes("VmHWM") - before;
+    }
+
+    testing::TempFolder temp_;
+    std::shared_ptr<fw::AppContext> context_;
+    fw::AppHandle app_;
+    std::size_t file_bytes_ = 0;
+};
+
+std::string request(const std::string& cmd, const std::string& more_args = "") {
+    return R"({"cmd":")" + cmd + R"(","args":{)" + more_args + R"("masterPassword":")" + kPassword +
+           R"("}})";
+}
+
+// Each command over the vault holds little more than two vault-sized buffers at its peak: the
+// file and the decoded blob, the list and its sealed text, or the file and the reply. The
+// bound leaves out every earlier way of doing it (three to five copies and more).
+TEST_F(WholeVaultCommands, EachHoldsAboutTwoCopiesOfTheVault) {
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"load", request("load_passwords")},
+        {"search", request("search_passwords", R"("keyword":"nothing like it",)")},
+        {"add", request("add_password", R"("password":{"notes":"new"},)")},
+        {"backup", request("create_backup", R"("backupPassword":"backup",)")},
+        {"encrypted vault", R"({"cmd":"get_encrypted_vault","args":{}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(peak_growth({c.request}), file_bytes_ * 9 / 4);
+    }
+}
+
+// Whole-vault commands sent together on every worker run one after another, so together they
+// peak no higher than one of them would. Reading the stored file takes no data-folder lock, so
+// without their turns eight such reads would hold eight files and eight replies at once.
+TEST_F(WholeVaultCommands, OnEveryWorkerTheyTakeTurns) {
+    std::vector<std::string> requests;
+    for (std::size_t i = 0; i < kWorkers; ++i) {
+        requests.push_back(R"({"cmd":"get_encrypted_vault","args":{}})");
+        requests.push_back(request("load_passwords"));
+    }
+    EXPECT_LT(peak_growth(requests), file_bytes_ * 9 / 4);
 }
 
 }  // namespace
