@@ -345,9 +345,18 @@ std::optional<JsonArrayScan> scan_json_array(std::string_view text, std::size_t 
 namespace detail {
 
 std::size_t written_string_length(std::string_view text) {
+    // The closing quote is the first one after an even run of backslashes (none included).
     std::size_t p = 1;
-    while (p < text.size() && text[p] != '"') p += text[p] == '\\' ? 2 : 1;
-    return p + 1;
+    while (p < text.size()) {
+        const void* quote = std::memchr(text.data() + p, '"', text.size() - p);
+        if (quote == nullptr) break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+        std::size_t run = at;
+        while (run > p && text[run - 1] == '\\') --run;
+        if ((at - run) % 2 == 0) return at + 1;
+        p = at + 1;
+    }
+    return text.size() + 1;
 }
 
 std::size_t written_value_length(std::string_view text) {

@@ -191,5 +191,17 @@ TEST(JsonScan, WritesStringsAsTheWriterDoes) {
     }
 }
 
+TEST(JsonScan, EndsAStringAtTheQuoteAfterAnEvenRunOfBackslashes) {
+    const std::string text = R"({"f":"\\","g":"\\\"\\","h":"\\\\","i":"\"x\""})";
+    std::vector<std::pair<std::string, std::string>> members;
+    for_each_member(text, [&](std::string_view key, std::string_view value) {
+        members.emplace_back(key, value);
+        return true;
+    });
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"f", R"("\\")"}, {"g", R"("\\\"\\")"}, {"h", R"("\\\\")"}, {"i", R"("\"x\"")"}};
+    EXPECT_EQ(members, expected);
+}
+
 }  // namespace
 }  // namespace korvane
