@@ -8,7 +8,9 @@ compare as ratios on a noisy machine.
   bench/bridge_vault.py NAME=BRIDGE [NAME=BRIDGE ...] [--sizes 0,1000,10000,50000]
                         [--rounds 5] [--clients python,curl]
 
-Each request is timed by two clients: Python's urllib (from sending the request to the last
+Every build gets one bridge per vault size, and each round visits every size and build in
+turn, so a burst of load elsewhere on the machine falls on all of them alike. Each request is
+timed by two clients: Python's urllib (from sending the request to the last
 byte of the reply) and curl (its own total time for the transfer, which leaves out the start
 of the curl process). Prints the median milliseconds of each command per bridge, client and
 size, and the cost per 1,000 entries: (median at N - median at 0) / N * 1000. The key
@@ -82,9 +84,10 @@ def timed(bridge, cmd, args):
     with urllib.request.urlopen(request) as reply:
         text = reply.read()
     elapsed = (time.perf_counter() - start) * 1000
-    if not json.loads(text).get("ok"):
+    envelope = json.loads(text)
+    if not envelope.get("ok"):
         raise RuntimeError(cmd + " failed")
-    return elapsed
+    return elapsed, envelope["value"]
 
 
 def timed_curl(bridge, cmd, args):
@@ -100,9 +103,10 @@ def timed_curl(bridge, cmd, args):
          "-H", "Expect:", "--data-binary", "@" + os.path.join(bridge.home, "request.json"),
          bridge.url + "/__ipc"], check=True, capture_output=True, text=True).stdout
     with open(reply_file, "rb") as f:
-        if not json.loads(f.read()).get("ok"):
-            raise RuntimeError(cmd + " failed")
-    return float(out) * 1000
+        envelope = json.loads(f.read())
+    if not envelope.get("ok"):
+        raise RuntimeError(cmd + " failed")
+    return float(out) * 1000, envelope["value"]
 
 
 CLIENTS = {"python": timed, "curl": timed_curl}
@@ -123,36 +127,37 @@ def main():
         if client not in CLIENTS:
             sys.exit("unknown client " + client)
     names = [b.split("=", 1)[0] for b in options.bridges]
-    bridges = [Bridge(b.split("=", 1)[1]) for b in options.bridges]
+    paths = [b.split("=", 1)[1] for b in options.bridges]
     commands = [("load_passwords", {}), ("search_passwords", {"keyword": "ärger"}),
                 ("password_statistics", {}),
                 ("add_password", {"password": {"website": "new.example.com", "password": "x"}})]
-    medians = {}
+    bridges = {}
+    samples = {}
     try:
-        for bridge in bridges:
-            bridge.call("setup_master_password", {"password": MASTER})
-            bridge.call("verify_master_password", {"password": MASTER})
         for size in sizes:
             vault = [entry(i) for i in range(size)]
-            samples = {}
-            for _ in range(options.rounds):
-                for name, bridge in zip(names, bridges):
-                    bridge.call("save_passwords", {"passwords": vault, "masterPassword": MASTER})
+            for name, path in zip(names, paths):
+                bridge = bridges[(name, size)] = Bridge(path)
+                bridge.call("setup_master_password", {"password": MASTER})
+                bridge.call("verify_master_password", {"password": MASTER})
+                bridge.call("save_passwords", {"passwords": vault, "masterPassword": MASTER})
+        for _ in range(options.rounds):
+            for size in sizes:
+                for name in names:
+                    bridge = bridges[(name, size)]
                     for cmd, args in commands:
                         args = dict(args, masterPassword=MASTER)
                         for client in clients:
-                            samples.setdefault((name, client, cmd), []).append(
-                                CLIENTS[client](bridge, cmd, args))
+                            ms, value = CLIENTS[client](bridge, cmd, args)
+                            samples.setdefault((name, client, cmd, size), []).append(ms)
                             if cmd == "add_password":
-                                # Every sample starts from the same vault: add_password must
-                                # not grow it.
-                                bridge.call("save_passwords",
-                                            {"passwords": vault, "masterPassword": MASTER})
-            for key, values in samples.items():
-                medians[key + (size,)] = statistics.median(values)
+                                # The vault keeps its size: the new entry goes again.
+                                bridge.call("delete_password",
+                                            {"id": value["id"], "masterPassword": MASTER})
     finally:
-        for bridge in bridges:
+        for bridge in bridges.values():
             bridge.close()
+    medians = {key: statistics.median(values) for key, values in samples.items()}
     print("%-20s %-10s %-7s" % ("command", "bridge", "client")
           + "".join("%12s" % ("N=%d ms" % s) for s in sizes)
           + "".join("%15s" % ("per 1000 @%d" % s) for s in sizes if s))
