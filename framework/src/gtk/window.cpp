@@ -462,8 +462,15 @@ private:
         // The channel calls the sink exactly once, from whichever thread sends; the reply is
         // built and returned on the main thread only.
         return ReplyChannel([pending](std::string text) {
-            run_on_main([pending, text = std::move(text)] {
-                JSCValue* result = jsc_value_new_string(pending->js, text.c_str());
+            run_on_main([pending, text = std::move(text)]() mutable {
+                // The envelope is handed over as bytes: JavaScriptCore makes its one string
+                // of it without our measuring it once more for its terminating NUL.
+                auto* held = new std::string(std::move(text));
+                GBytes* bytes = g_bytes_new_with_free_func(
+                    held->data(), held->size(),
+                    [](gpointer data) { delete static_cast<std::string*>(data); }, held);
+                JSCValue* result = jsc_value_new_string_from_bytes(pending->js, bytes);
+                g_bytes_unref(bytes);
                 webkit_script_message_reply_return_value(pending->reply, result);
                 g_object_unref(result);
                 webkit_script_message_reply_unref(pending->reply);
