@@ -91,16 +91,19 @@ fw::Result<std::optional<std::string>> read_file_bytes(const fs::path& file,
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return failed(phrase, errno);
     if (S_ISDIR(st.st_mode)) return failed(phrase, EISDIR);
-    std::string bytes;
-    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
+    // Read straight into the text, sized for the file and one byte more, so the end of a
+    // file that did not grow is seen without growing the buffer.
+    std::string bytes(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536, '\0');
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (used == bytes.size()) bytes.resize(2 * bytes.size());
+        const ssize_t n = ::read(in.get(), bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failed(phrase, errno);
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
+    bytes.resize(used);
     return std::optional<std::string>(std::move(bytes));
 }
 

@@ -5,9 +5,11 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -47,6 +49,28 @@ bool send_all(int fd, std::string_view data) {
     return true;
 }
 
+// Sends `head` and then `body` with as few calls as the socket allows: one, as a rule, so a
+// large reply is not split into a lone small packet and the rest.
+bool send_two(int fd, std::string_view head, std::string_view body) {
+    while (!head.empty()) {
+        iovec parts[2] = {{const_cast<char*>(head.data()), head.size()},
+                          {const_cast<char*>(body.data()), body.size()}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = body.empty() ? 1 : 2;
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        auto sent = static_cast<std::size_t>(n);
+        const std::size_t from_head = std::min(sent, head.size());
+        head.remove_prefix(from_head);
+        body.remove_prefix(sent - from_head);
+    }
+    return send_all(fd, body);
+}
+
 bool write_response(int fd, const HttpResponse& r, bool close) {
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + status_text(r.status) +
                        "\r\nContent-Type: " + r.content_type +
@@ -54,8 +78,7 @@ bool write_response(int fd, const HttpResponse& r, bool close) {
     for (const auto& [name, value] : r.headers) head += name + ": " + value + "\r\n";
     if (close) head += "Connection: close\r\n";
     head += "\r\n";
-    if (!send_all(fd, head)) return false;
-    return r.head_only || send_all(fd, r.body);
+    return send_two(fd, head, r.head_only ? std::string_view() : std::string_view(r.body));
 }
 
 enum class Fill { kDone, kEnded, kTimedOut };
