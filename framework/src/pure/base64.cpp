@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace korvane::fw {
 namespace {
@@ -18,6 +19,15 @@ constexpr std::array<std::int8_t, 256> make_decode_table() {
 }
 constexpr auto kDecode = make_decode_table();
 
+// The two symbols of every 12-bit value, so that a group of three bytes is written with two
+// look-ups instead of four.
+constexpr std::array<std::array<char, 2>, 4096> make_symbol_pairs() {
+    std::array<std::array<char, 2>, 4096> pairs{};
+    for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {kAlphabet[v >> 6], kAlphabet[v & 63]};
+    return pairs;
+}
+constexpr auto kSymbolPairs = make_symbol_pairs();
+
 Error invalid_symbol(unsigned char byte, std::size_t offset, bool last) {
     return Error(std::string(last ? "Invalid last symbol " : "Invalid symbol ") +
                  std::to_string(byte) + ", offset " + std::to_string(offset) + ".");
@@ -31,10 +41,8 @@ void encode_into(const unsigned char* in, std::size_t n, char* put) {
     for (; i + 3 <= n; i += 3) {
         const std::uint32_t v = (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) |
                                 std::uint32_t(in[i + 2]);
-        put[0] = kAlphabet[(v >> 18) & 63];
-        put[1] = kAlphabet[(v >> 12) & 63];
-        put[2] = kAlphabet[(v >> 6) & 63];
-        put[3] = kAlphabet[v & 63];
+        std::memcpy(put, kSymbolPairs[v >> 12].data(), 2);
+        std::memcpy(put + 2, kSymbolPairs[v & 0xFFF].data(), 2);
         put += 4;
     }
     const std::size_t rest = n - i;
