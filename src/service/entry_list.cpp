@@ -6,6 +6,7 @@
 #include "korvane/fw/envelope.h"
 #include "korvane/fw/strict_json.h"
 #include "service/password.h"
+#include "util/crypto.h"
 #include "util/json_scan.h"
 #include "util/secret.h"
 #include "util/text.h"
@@ -63,12 +64,32 @@ EntryList::Item EntryList::written(const json& entry) {
 }
 
 fw::Result<EntryList> EntryList::read(std::string plaintext) {
+    return read(std::move(plaintext), true);
+}
+
+fw::Result<EntryList> EntryList::read_decrypted(std::string plaintext) {
+    return read(std::move(plaintext), false);
+}
+
+fw::Result<EntryList> EntryList::read(std::string plaintext, bool utf8_checked) {
     EntryList list;
     list.base_ = std::move(plaintext);
+    // The scan accepts nothing but UTF-8 (it checks every string and allows only ASCII
+    // outside them), so a text it takes needs no check of its own.
+    std::optional<JsonArrayScan> scan;
+    if (!utf8_checked) {
+        scan = scan_json_array(list.base_, fw::kMaxJsonNesting);
+        if (!scan) {
+            if (auto failed = utf8_failure(list.base_)) {
+                return fw::Error("decryption_failed: " + std::move(*failed).text());
+            }
+        }
+    }
     if (is_blank(list.base_)) return list;
+    if (utf8_checked) scan = scan_json_array(list.base_, fw::kMaxJsonNesting);
 
     // The common case: the array the host wrote, whose entries need no parsing at all.
-    if (auto scan = scan_json_array(list.base_, fw::kMaxJsonNesting)) {
+    if (scan) {
         bool verbatim = true;
         bool readable = true;
         list.items_.reserve(scan->elements.size());

@@ -29,6 +29,11 @@ class EntryList {
     // every entry (normalize_entry). Blank text gives no entries. Takes the text over. Fails
     // with the strict reader's message and position, or with normalize_entry's text.
     static fw::Result<EntryList> read(std::string plaintext);
+    // The same for a plaintext straight from the cipher that nothing has checked for UTF-8
+    // yet (decrypt_data_unchecked). The scan of the common case proves it UTF-8 on its way;
+    // any other text is checked before it is read at all, and fails with
+    // "decryption_failed: UTF-8转换失败: {}" just as the decryption's own check would.
+    static fw::Result<EntryList> read_decrypted(std::string plaintext);
 
     // Whether normalising changed an entry (the vault is then due a rewrite).
     bool normalised() const { return normalised_; }
@@ -68,6 +73,8 @@ class EntryList {
         std::size_t nesting = 0;
         std::size_t source = 0;  // 0: the decrypted text; k: owned_[k - 1]
     };
+
+    static fw::Result<EntryList> read(std::string plaintext, bool utf8_checked);
 
     Item own(std::string text, std::size_t nesting);
     Item written(const nlohmann::json& entry);

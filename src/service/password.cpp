@@ -241,10 +241,12 @@ fw::Result<LoadedEntries> read_password_entries(const fw::AppHandle& app, const 
     LoadedEntries loaded;
     if (is_blank(*stored)) return loaded;
 
-    auto decrypted = decrypt_data(std::move(*stored), master_password);
+    // The list reader checks the plaintext for UTF-8 as it scans it, so it is not read once
+    // more for that alone.
+    auto decrypted = decrypt_data_unchecked(std::move(*stored), master_password);
     if (!decrypted) return fw::Error("decryption_failed: " + decrypted.error().text());
     loaded.decrypted = true;
-    auto entries = EntryList::read(std::move(*decrypted));
+    auto entries = EntryList::read_decrypted(std::move(*decrypted));
     if (!entries) return std::move(entries).error();
     loaded.entries = std::move(*entries);
     return loaded;

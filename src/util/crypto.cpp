@@ -404,6 +404,17 @@ fw::Result<std::string> decrypt_data(std::string_view blob_text, std::string_vie
 }
 
 fw::Result<std::string> decrypt_data(std::string&& blob_text, std::string_view password) {
+    auto text = decrypt_data_unchecked(std::move(blob_text), password);
+    if (!text) return text;
+    if (auto failed = utf8_failure(*text)) {
+        OPENSSL_cleanse(text->data(), text->size());
+        return std::move(*failed);
+    }
+    return text;
+}
+
+fw::Result<std::string> decrypt_data_unchecked(std::string&& blob_text,
+                                               std::string_view password) {
     // One buffer all the way: the Base64 text becomes the blob, the blob the plaintext.
     std::string text = std::move(blob_text);
     if (auto decoded = fw::base64_decode_in_place(text); !decoded) {
@@ -413,11 +424,12 @@ fw::Result<std::string> decrypt_data(std::string&& blob_text, std::string_view p
         OPENSSL_cleanse(text.data(), text.size());
         return std::move(opened).error();
     }
-    if (auto bad = utf8_error(text)) {
-        OPENSSL_cleanse(text.data(), text.size());
-        return fw::Error("UTF-8转换失败: " + *bad);
-    }
     return text;
+}
+
+std::optional<fw::Error> utf8_failure(std::string_view plain_text) {
+    if (auto bad = utf8_error(plain_text)) return fw::Error("UTF-8转换失败: " + *bad);
+    return std::nullopt;
 }
 
 fw::Result<std::string> hash_password(std::string_view password) {

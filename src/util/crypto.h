@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,13 @@ fw::Result<std::string> decrypt_data(std::string_view blob_text, std::string_vie
 // The same, working in the buffer of the text it takes over (no second or third copy of a
 // large vault).
 fw::Result<std::string> decrypt_data(std::string&& blob_text, std::string_view password);
+// decrypt_data without its last step: the plaintext may be any bytes. For a caller whose own
+// reading proves the text UTF-8, and which asks utf8_failure before it takes the text any
+// other way.
+fw::Result<std::string> decrypt_data_unchecked(std::string&& blob_text,
+                                               std::string_view password);
+// The last step of decrypt_data: "UTF-8转换失败: {}" when the text is not UTF-8.
+std::optional<fw::Error> utf8_failure(std::string_view plain_text);
 
 // The 97-character PHC string "$argon2id$v=19$m=19456,t=2,p=1$<salt>$<hash>".
 // Fails with "secure_random_failed" or "密码哈希失败: {}".

@@ -193,6 +193,32 @@ TEST_F(EntryListTest, BadVaultsFailAndAreNeverOverwritten) {
     }
 }
 
+// The load checks the plaintext for UTF-8 while it scans the list; whatever the scan does not
+// take is checked before anything else reads it, so the failure is the decryption's.
+TEST_F(EntryListTest, PlaintextThatIsNotUtf8FailsAsTheDecryptionDoes) {
+    const struct {
+        const char* name;
+        std::string plaintext;
+        std::string detail;
+    } cases[] = {
+        {"a lone byte a blank check would take for U+0085", "\x85",
+         "invalid utf-8 sequence of 1 bytes from index 0"},
+        {"inside a string of the list", "[{\"id\":\"\xC3\x28\"}]",
+         "invalid utf-8 sequence of 1 bytes from index 8"},
+        {"after the list", "[1] \xFF", "invalid utf-8 sequence of 1 bytes from index 4"},
+        {"cut at the end", "{\"passwords\":[]}\xE4\xBD", "incomplete utf-8 byte sequence from index 16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_plaintext(c.plaintext);
+        const std::string file = read_data("passwords.enc");
+        auto loaded = load_password_entries(app, state(), "master");
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().text(), "decryption_failed: UTF-8转换失败: " + c.detail);
+        EXPECT_EQ(read_data("passwords.enc"), file);
+    }
+}
+
 TEST_F(EntryListTest, DeepPlaintextFailsAtTheNestingLimit) {
     store_plaintext("[" + std::string(127, '[') + std::string(127, ']') + "]");
     auto loaded = load_password_entries(app, state(), "master");
