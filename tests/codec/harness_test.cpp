@@ -31,28 +31,15 @@ Transmitter started(int mode, size_t size, uint32_t seed) {
     return tx;
 }
 
-// Packets are compared by a 64-bit FNV-1a digest of their 149 bytes.
-uint64_t digest(const uint8_t* p) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (size_t i = 0; i < kPacketSize; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
-}
-
-using PacketSet = std::set<uint64_t>;
+using testing::PacketSet;
+using testing::packets_of;
 
 // Packets the decoder returned that no frame in `sent` carried.
 int wrong_packets(std::span<const uint8_t> got, const PacketSet& sent) {
     int wrong = 0;
     for (size_t off = 0; off < got.size(); off += kPacketSize)
-        wrong += sent.count(digest(got.data() + off)) == 0;
+        wrong += sent.count(testing::packet_digest(got.data() + off)) == 0;
     return wrong;
-}
-
-PacketSet packets_of(const Transmitter& tx) {
-    PacketSet set;
-    const auto p = tx.current_packets();
-    for (size_t off = 0; off < p.size(); off += kPacketSize) set.insert(digest(p.data() + off));
-    return set;
 }
 
 struct Row {

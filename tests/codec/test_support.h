@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/container.h"
 #include "core/fountain.h"
 #include "core/packet.h"
+#include "core/transmitter.h"
 
 namespace korvane::codec::testing {
 
@@ -42,6 +44,23 @@ inline std::vector<uint8_t> packet_bytes(std::span<const uint8_t> container, uin
     std::vector<uint8_t> out(kPacketSize);
     write_packet(p, std::span<uint8_t, kPacketSize>(out.data(), kPacketSize));
     return out;
+}
+
+// Packets are compared by a 64-bit FNV-1a digest of their 149 bytes.
+inline uint64_t packet_digest(const uint8_t* p) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < kPacketSize; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+using PacketSet = std::set<uint64_t>;
+
+// The digests of the packets the transmitter's current frame carries.
+inline PacketSet packets_of(const Transmitter& tx) {
+    PacketSet set;
+    const auto p = tx.current_packets();
+    for (size_t off = 0; off < p.size(); off += kPacketSize) set.insert(packet_digest(p.data() + off));
+    return set;
 }
 
 }  // namespace korvane::codec::testing

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "core/packet.h"
@@ -20,18 +19,8 @@ namespace {
 using testing::bytes_of;
 using testing::seeded_bytes;
 
-uint64_t digest(const uint8_t* p) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (size_t i = 0; i < kPacketSize; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
-}
-
-std::set<uint64_t> packets_of(const Transmitter& tx) {
-    std::set<uint64_t> set;
-    const auto p = tx.current_packets();
-    for (size_t off = 0; off < p.size(); off += kPacketSize) set.insert(digest(p.data() + off));
-    return set;
-}
+using testing::packet_digest;
+using testing::packets_of;
 
 // One picture of the stream: where the symbol's centre falls (a share of the width), or no
 // symbol at all; a picture of another size; or this frame blended with the next one.
@@ -100,7 +89,7 @@ TEST(FrameScanner, CropAroundTheLastSymbolReadsWhatTheWholePictureReads) {
                 const int n = scanner.scan(pic.px.data(), pic.w, pic.h, 0, out, &info);
                 ASSERT_GE(n, 0);
                 for (int off = 0; off < n; off += static_cast<int>(kPacketSize))
-                    EXPECT_EQ(sent.count(digest(out.data() + off)), 1u) << "a wrong packet";
+                    EXPECT_EQ(sent.count(packet_digest(out.data() + off)), 1u) << "a wrong packet";
                 EXPECT_EQ(info.from_crop, s.crop);
                 if (s.blended) continue;
                 // Never fewer packets than the picture read whole and on its own.
