@@ -181,7 +181,10 @@ test('frames rendered by the encoder decode through the worker frame script', as
     const decoder = frameApi.createFrameDecoder(dec);
     // The worker's warm-up before "ready" reads made-up pictures: nothing reaches the
     // reassembly, and the frames after it decode as without it.
-    decoder.warmUp(CAPTURE_W, CAPTURE_H, 2);
+    // Its own barcode, drawn through a stand-in context, reads whole; the module is left
+    // without that canvas.
+    assert.strictEqual(decoder.warmUp(CAPTURE_W, CAPTURE_H, 2), 16 * 149);
+    assert.strictEqual(dec.canvas, undefined);
     assert.deepStrictEqual(ids, []);
     const rep0 = dec._malloc(1024);
     assert.strictEqual(Buffer.from(dec.HEAPU8.slice(rep0, rep0 + dec._cimbard_get_report(rep0, 1024))).toString(), '[]');

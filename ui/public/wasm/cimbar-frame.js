@@ -108,18 +108,74 @@
       return frameResult(id, parseProgress(text));
     }
 
+    // One frame of a barcode drawn by this module's own encoder, caught where it is uploaded:
+    // the encoder draws through WebGL, which a worker need not have, so a stand-in context
+    // keeps the pixels it is handed. Null when the module cannot draw it.
+    function drawnSymbol() {
+      if (typeof Module._cimbare_render !== 'function' || typeof Proxy !== 'function') return null;
+      var caught = null;
+      var gl = new Proxy({}, {
+        get: function (target, name) {
+          if (typeof name !== 'string') return undefined;
+          if (/^[A-Z0-9_]+$/.test(name)) return 0;
+          if (name === 'isContextLost') return function () { return false; };
+          if (name === 'getAttribLocation') return function () { return 0; };
+          if (name === 'texImage2D') {
+            return function (target2, level, internal, w, h, border, format, type, pixels) {
+              caught = { width: w, height: h, pixels: pixels.slice() };
+            };
+          }
+          return function () { return {}; };
+        },
+      });
+      var before = Module.canvas;
+      Module.canvas = { width: 0, height: 0, getContext: function () { return gl; } };
+      try {
+        var name = buffer('text', TEXT_CAP);
+        var body = buffer('warm', 4096);
+        var heap = Module.HEAPU8;
+        heap[name] = 0x77;
+        for (var i = 0; i < 4096; i++) heap[body + i] = (Math.imul(i, 2654435761) >>> 13) & 0xFF;
+        Module._cimbare_configure(66, 0);
+        if (Module._cimbare_init_encode(name, 1, -1) !== 0) return null;
+        if (Module._cimbare_encode(body, 4096) !== 0 || Module._cimbare_encode(body, 0) < 1) return null;
+        if (Module._cimbare_render() !== 0) return null;
+        return caught;
+      } finally {
+        Module.canvas = before;
+        if (before === undefined) delete Module.canvas;
+      }
+    }
+
     // Reads made-up pictures of the capture's size before the first real frame, so that the
     // first frames of a new worker are not its slowest: the module's memory grows to hold the
-    // picture now, and the engine compiles the scanner's loops to optimised code (a fresh
-    // worker's first frame ran about five times as long as the next ones in JavaScriptCore).
-    // The pictures are blocks of black and white, which hold runs of every length for the
-    // mark search; nothing of them reaches the reassembly.
+    // picture now, and the engine compiles the decoder's code to optimised code (a fresh
+    // worker's first frame ran two to five times as long as the next ones in JavaScriptCore).
+    // First a barcode of the module's own drawing on black, read whole (locating, sampling,
+    // Reed-Solomon); then blocks of black and white, which hold runs of every length for the
+    // mark search and leave the decoder with no symbol's place to look at first. The packets
+    // read never reach the reassembly. Returns the bytes of packets the drawn barcode gave
+    // (0 when it could not be drawn or read: only speed is lost).
     function warmUp(width, height, rounds) {
       var size = width * height * 4;
       var img = buffer('image', size);
       var cap = Module._cimbard_get_bufsize();
       var out = buffer('fountain', cap);
+      var symbol = drawnSymbol();
       var heap = Module.HEAPU8;
+      var i;
+      var read = 0;
+      Module._cimbard_configure_decode(0);
+      if (symbol && symbol.width <= width && symbol.height <= height) {
+        heap.fill(0, img, img + size);
+        var x0 = (width - symbol.width) >> 1;
+        var y0 = (height - symbol.height) >> 1;
+        var line = symbol.width * 4;
+        for (var r = 0; r < symbol.height; r++) {
+          heap.set(symbol.pixels.subarray(r * line, (r + 1) * line), img + ((y0 + r) * width + x0) * 4);
+        }
+        for (i = 0; i < rounds; i++) read = Module._cimbard_scan_extract_decode(img, width, height, 4, out, cap);
+      }
       var seed = 12345;
       var row = new Uint8Array(width * 4);
       for (var y = 0; y < height; y++) {
@@ -132,8 +188,8 @@
         }
         heap.set(row, img + y * width * 4);
       }
-      Module._cimbard_configure_decode(0);
-      for (var i = 0; i < rounds; i++) Module._cimbard_scan_extract_decode(img, width, height, 4, out, cap);
+      for (i = 0; i < rounds; i++) Module._cimbard_scan_extract_decode(img, width, height, 4, out, cap);
+      return read > 0 ? read : 0;
     }
 
     return { decodeFrame: decodeFrame, warmUp: warmUp };
