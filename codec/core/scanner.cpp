@@ -47,8 +47,6 @@ constexpr int kPixelsPerConfirm = 32;
 // geometries are read in full per picture at most, which bounds the work on a frame that
 // cannot be decoded (each costs about as much as a frame that decodes).
 constexpr int kMaxGeometries = 3;
-// The quiet zone around the symbol, in cells.
-constexpr int kQuietZone = 2;
 // The least margin, in pixels, around the last symbol's place that the next picture's crop
 // keeps.
 constexpr int kMinCropMargin = 24;
@@ -1067,7 +1065,7 @@ bool Scanner::decode_geometry(const Homography& hmg, const Layout& l, std::span<
     if (written == before) return false;
     if (info) {
         // Where the symbol lies, quiet zone included: the cells' outer corners.
-        const double q = -kQuietZone;
+        const double q = -kQuietCells;
         const std::array<Point, 4> corners = {hmg.map(q, q), hmg.map(l.cols - q, q),
                                               hmg.map(q, l.rows - q), hmg.map(l.cols - q, l.rows - q)};
         double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
@@ -1291,8 +1289,12 @@ int FrameScanner::scan(const uint8_t* rgba, int w, int h, int mode_hint, std::sp
             area * 4 < static_cast<int64_t>(w) * h * 3) {
             ScanInfo cropped;
             const int n = scan_region(rgba, w, crop, mode_hint, out, cropped);
-            const bool inside = cropped.box.x0 >= crop.x0 && cropped.box.y0 >= crop.y0 &&
-                                cropped.box.x1 <= crop.x1 && cropped.box.y1 <= crop.y1;
+            // Past the picture's own edge the crop and the picture hold the same (nothing), so
+            // a symbol cut only by the picture's edge counts as inside.
+            const bool inside = (cropped.box.x0 >= crop.x0 || crop.x0 == 0) &&
+                                (cropped.box.y0 >= crop.y0 || crop.y0 == 0) &&
+                                (cropped.box.x1 <= crop.x1 || crop.x1 == w) &&
+                                (cropped.box.y1 <= crop.y1 || crop.y1 == h);
             if (n > 0 && inside) {
                 got = cropped;
                 got.from_crop = true;

@@ -29,6 +29,9 @@ struct Shot {
     bool other_size = false;
     bool blended = false;
     bool crop = false;  // expected to be read from the crop
+    // The raster itself with its left edge past the picture's: the quiet zone cut, the
+    // symbol whole.
+    bool at_edge = false;
 };
 
 struct Case {
@@ -45,7 +48,21 @@ const Case kCases[] = {
     {"gone, then back", {{0.5}, {std::nullopt}, {0.5}}},
     {"another picture size", {{0.5}, {0.5, true}, {0.5, true, false, true}}},
     {"blended frame in place", {{0.5}, {0.5, false, true}, {0.5}}},
+    {"quiet zone cut by the picture's edge",
+     {{0.5, false, false, false, true}, {0.5, false, false, true, true}, {0.5, false, false, true, true}}},
 };
+
+// The raster drawn 1:1 into a picture of clutter, shifted left by `cut` pixels.
+tools::Image raster_at_left_edge(const tools::Image& raster, int cut, std::mt19937& rng) {
+    tools::Image pic = tools::clutter(1280, 720, rng);
+    const int y0 = (pic.h - raster.h) / 2;
+    for (int y = 0; y < raster.h; ++y)
+        for (int x = cut; x < raster.w; ++x)
+            for (int k = 0; k < 4; ++k)
+                pic.px[(static_cast<size_t>(y0 + y) * pic.w + (x - cut)) * 4 + static_cast<size_t>(k)] =
+                    raster.px[(static_cast<size_t>(y) * raster.w + x) * 4 + static_cast<size_t>(k)];
+    return pic;
+}
 
 TEST(FrameScanner, CropAroundTheLastSymbolReadsWhatTheWholePictureReads) {
     std::vector<uint8_t> out(kMaxPacketsPerFrame * kPacketSize), alone(out.size());
@@ -76,6 +93,8 @@ TEST(FrameScanner, CropAroundTheLastSymbolReadsWhatTheWholePictureReads) {
                 if (!s.cx) {
                     pic = tools::clutter(shot.w, shot.h, rng);
                     sent.clear();
+                } else if (s.at_edge) {
+                    pic = raster_at_left_edge(tools::raster_of(tx), 3, rng);
                 } else {
                     pic = tools::camera_shot(tools::raster_of(tx), shot, rng);
                 }
