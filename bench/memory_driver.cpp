@@ -6,8 +6,9 @@
 //   korvane_memory_driver [--commands N] [ENTRIES...]      (default: 0 1000 10000 50000)
 //
 // Each vault size runs in two fresh processes of this program: one writes the data folder
-// (master-password hash and a vault of ENTRIES entries of about 460 bytes), the next one
-// measures, so the seeding never counts. VmRSS is read half a second after the last reply.
+// (master-password hash and a vault of ENTRIES entries of about 500 bytes), the next one
+// measures, so the seeding never counts. When 0 is among the sizes, the last line gives the
+// peak's growth per 1,000 entries at each other size. VmRSS is read half a second after the last reply.
 // Never run by CI. bench/build-against.sh builds this driver against another checkout, for
 // figures before and after a change in one run.
 #include <spawn.h>
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "korvane/fw/app.h"
@@ -60,7 +62,7 @@ double status_mib(const char* name) {
     return std::strtod(status_field(name).c_str(), nullptr) / 1024.0;
 }
 
-// One entry of about 460 bytes of compact JSON, as the page stores it.
+// One entry of about 500 bytes of compact JSON, as the page stores it.
 std::string entry_json(std::size_t i) {
     const std::string n = std::to_string(i);
     return R"({"createdAt":"2026-12-14T15:30:05.123456700+00:00","dataType":"password","description":"Work account )" +
@@ -270,6 +272,8 @@ int main(int argc, char** argv) {
                 "VmHWM MiB", "VmRSS MiB", "seconds", "failed", commands.c_str(), kClients,
                 kWorkers);
     std::fflush(stdout);
+    double empty_hwm = -1;
+    std::vector<std::pair<std::size_t, double>> slopes;
     for (const auto& size : sizes) {
         char pattern[] = "/tmp/korvane-memory-XXXXXX";
         const char* root = mkdtemp(pattern);
@@ -291,6 +295,17 @@ int main(int argc, char** argv) {
         }
         std::printf("%8zu %12.1f %12.1f %9.1f %7zu\n", e, hwm, rss, seconds, failed);
         std::fflush(stdout);
+        if (e == 0) {
+            empty_hwm = hwm;
+        } else if (empty_hwm >= 0) {
+            slopes.emplace_back(e, (hwm - empty_hwm) / static_cast<double>(e) * 1000.0);
+        }
+    }
+    // The growth of the peak with the vault: (VmHWM at N - VmHWM at 0) / N * 1,000.
+    if (!slopes.empty()) {
+        std::printf("VmHWM MiB per 1,000 entries over the empty vault:");
+        for (const auto& [e, slope] : slopes) std::printf("  %zu: %.2f", e, slope);
+        std::printf("\n");
     }
     return 0;
 }
