@@ -3,8 +3,12 @@
 //   - first card: from the Unlock click to the first card in the document, and the host's
 //     own time for the same two commands (verify, load) sent alone;
 //   - search: from a key press in the search box to the first frame whose top cards are the
-//     new list's (median and slowest of the keys of "Site 123" typed and erased);
-//   - idle: main-thread busy time of the page and host calls over an idle half minute.
+//     new list's (median and slowest of the keys of "Site 123" typed and erased). A card
+//     counts when it is shown: in the document and not inside a hidden part of the list. The
+//     key's time is its keydown as the page's first listener sees it, before the page's own
+//     listeners (which keep Backspace in a text field to the field);
+//   - idle: main-thread busy time of the page (and of it style, layout and script) and host
+//     calls over an idle half minute, once every card is in and the page has settled.
 //
 //   node bench/page/vault_large.mjs [--entries 10000] [--idle 30] BRIDGE...
 //
@@ -37,6 +41,17 @@ const entries = Array.from({ length: ENTRIES }, (_, i) => {
     : { ...base, type: 'password', dataType: 'password', password: `pw-${n}` };
 });
 
+// Installed before the page's scripts: the key clock sees every keydown first.
+const PROBES = `addEventListener('keydown', (event) => { window.__keyAt = event.timeStamp; }, true);
+window.__shownCards = (limit = Infinity) => {
+  const shown = [];
+  for (const card of document.querySelectorAll('article')) {
+    if (shown.length >= limit) break;
+    if (card.checkVisibility()) shown.push(card);
+  }
+  return shown;
+};`;
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${Math.round(x)} ms`;
 
@@ -55,7 +70,7 @@ async function measure(bridgePath) {
     await bridge.invoke('load_passwords', { masterPassword: PASSWORD });
     const hostMs = performance.now() - hostStart;
 
-    const { page, context } = await openPage(browser, bridge);
+    const { page, context } = await openPage(browser, bridge, { initScripts: [PROBES] });
     await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
     await page.getByLabel('Master Password', { exact: true }).fill(PASSWORD);
     await page.evaluate(() => {
@@ -69,7 +84,7 @@ async function measure(bridgePath) {
       return true;
     }, null, { timeout: 300_000, polling: 'raf' });
     const firstCardMs = await page.evaluate(() => window.__firstCardAt - window.__unlockAt);
-    await page.waitForFunction((n) => document.querySelectorAll('article').length === n, ENTRIES, { timeout: 300_000 });
+    await page.waitForFunction((n) => window.__shownCards().length === n, ENTRIES, { timeout: 300_000 });
 
     // Search keys: each from its key-down to the first frame with the new list.
     const search = page.getByPlaceholder('Search website, username or description...');
@@ -82,13 +97,12 @@ async function measure(bridgePath) {
     for (let i = 0; i < steps.length; i += 1) {
       const matching = matches(steps[i]);
       const expected = { count: matching.length, top: matching.slice(0, 6).map((e) => e.website) };
-      await page.evaluate(() => {
-        document.addEventListener('keydown', () => { window.__keyAt = performance.now(); }, { capture: true, once: true });
-      });
+      await page.evaluate(() => { window.__keyAt = null; });
       await page.keyboard.press(i < word.length ? word[i] : 'Backspace');
       await page.waitForFunction(({ count, top }) => {
-        const cards = document.querySelectorAll('article');
-        if (cards.length < top.length || (count < 6 && cards.length !== count)) return false;
+        // The first cards shown, and one more to tell a short list from a longer one.
+        const cards = window.__shownCards(7);
+        if (window.__keyAt === null || cards.length < top.length || (count < 6 && cards.length !== count)) return false;
         if (top.some((name, k) => cards[k].getAttribute('aria-label') !== name)) return false;
         window.__listAt = performance.now();
         return true;
@@ -96,9 +110,11 @@ async function measure(bridgePath) {
       keyTimes.push(await page.evaluate(() => window.__listAt - window.__keyAt));
     }
 
-    // A half minute alone, with the pointer outside the list.
+    // A half minute alone, with the pointer outside the list, once the last key's cards are
+    // all in and the garbage of the typing is collected.
+    await page.waitForFunction((n) => window.__shownCards().length === n, ENTRIES, { timeout: 300_000 });
     await page.mouse.move(0, 0);
-    await page.waitForTimeout(2000);
+    await page.waitForTimeout(5000);
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     const busy = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
@@ -115,9 +131,12 @@ async function measure(bridgePath) {
     return {
       hostMs,
       firstCardMs,
+      keyTimes: keyTimes.map(Math.round),
       keyMedian: median(keyTimes),
       keyMax: Math.max(...keyTimes),
       idleBusyPct: ((after.TaskDuration - before.TaskDuration) / IDLE_S) * 100,
+      idleRenderPct: ((after.RecalcStyleDuration + after.LayoutDuration - before.RecalcStyleDuration - before.LayoutDuration) / IDLE_S) * 100,
+      idleScriptPct: ((after.ScriptDuration - before.ScriptDuration) / IDLE_S) * 100,
       idleCalls,
       panelsOnScreen,
     };
@@ -136,8 +155,9 @@ for (const bridge of bridges) {
 }
 const load = (await import('node:os')).loadavg()[0].toFixed(1);
 console.log(`\n${ENTRIES} entries, paging off, load ${load}; idle window ${IDLE_S} s`);
-console.log('| bridge | host (verify + load) | Unlock click to first card | search key to list, median / slowest | page main thread busy while idle | host calls while idle (panels on screen) |');
+console.log('| bridge | host (verify + load) | Unlock click to first card | search key to list, median / slowest | page main thread busy while idle (style + layout, script) | host calls while idle (panels on screen) |');
 console.log('|---|---|---|---|---|---|');
 for (const [bridge, r] of rows) {
-  console.log(`| ${bridge} | ${ms(r.hostMs)} | ${ms(r.firstCardMs)} | ${ms(r.keyMedian)} / ${ms(r.keyMax)} | ${r.idleBusyPct.toFixed(1)} % | ${r.idleCalls} (${r.panelsOnScreen}) |`);
+  const idle = `${r.idleBusyPct.toFixed(1)} % (${r.idleRenderPct.toFixed(1)} %, ${r.idleScriptPct.toFixed(1)} %)`;
+  console.log(`| ${bridge} | ${ms(r.hostMs)} | ${ms(r.firstCardMs)} | ${ms(r.keyMedian)} / ${ms(r.keyMax)} | ${idle} | ${r.idleCalls} (${r.panelsOnScreen}) |`);
 }

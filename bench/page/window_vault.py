@@ -6,8 +6,10 @@ one-time-code entry, paging off): the password is typed into the login screen an
 pressed; then the time until the vault's first screen of cards has settled (the first frame
 from which the picture stays within a small share of the final one: the countdowns of the
 codes on screen still tick), and over an idle half minute after that the processor time of
-the program and its web processes and the web process's resident memory. Rounds alternate
-between the programs.
+the program and its web processes and the web process's resident memory. The idle window
+starts --settle seconds after the cards settled, once the rest of the list has joined the
+document in the background (the web process is busy with that for a while after the first
+screen). Rounds alternate between the programs.
 
     bench/page/window_vault.py --entries 10000 build/korvane /path/to/baseline/build/korvane
 """
@@ -83,7 +85,7 @@ def entries(n):
     return out
 
 
-def one_run(program, display, screen, n, idle_s):
+def one_run(program, display, screen, n, idle_s, settle_s):
     home = Home()
     try:
         set_up_vault(program, home, entries(n))
@@ -113,6 +115,7 @@ def one_run(program, display, screen, n, idle_s):
                     break
                 time.sleep(0.02)
             cards = settled_at(after, 0.04)
+            time.sleep(max(0.0, settle_s - (time.monotonic() - entered - cards)))
             pids = family(proc.pid)
             before = {p: cpu_seconds(p) for p in pids}
             time.sleep(idle_s)
@@ -136,11 +139,13 @@ def main():
     parser.add_argument('--rounds', type=int, default=1)
     parser.add_argument('--entries', type=int, default=10000)
     parser.add_argument('--idle', type=int, default=30)
+    parser.add_argument('--settle', type=int, default=45)
     parser.add_argument('programs', nargs='+')
     args = parser.parse_args()
     results = alternate(args.programs, args.rounds,
-                        lambda program, display, screen: one_run(program, display, screen, args.entries, args.idle), str)
-    print(f'\n{args.entries} entries, paging off, load {os.getloadavg()[0]:.1f}; medians of {args.rounds} rounds')
+                        lambda program, display, screen: one_run(program, display, screen, args.entries, args.idle, args.settle), str)
+    print(f'\n{args.entries} entries, paging off, load {os.getloadavg()[0]:.1f}; medians of {args.rounds} rounds; '
+          f'idle {args.idle} s from {args.settle} s after the cards settled')
     print('| program | Enter to settled cards | idle CPU, program and web processes | of it the web process | web process memory |')
     print('|---|---|---|---|---|')
     for p, runs in results.items():

@@ -120,4 +120,40 @@ describe('a long list', () => {
     fireEvent.change(search, { target: { value: '' } });
     await waitFor(() => expect(names()).toEqual(many.map((e) => e.website)));
   });
+
+  // Every card in the document, shown or waiting out of sight for its slice.
+  const inDocument = () => [...document.querySelectorAll('article')].map((c) => c.getAttribute('aria-label'));
+
+  test('a keystroke keeps the cards that still match instead of building them anew', async () => {
+    await show({ passwords: many });
+    await waitFor(() => expect(names()).toHaveLength(many.length));
+    const first = card('Site 0');
+    const kept = card('Site 10');
+    const search = screen.getByPlaceholderText('Search website, username or description...');
+
+    // Every entry still matches: not one card is built again.
+    fireEvent.change(search, { target: { value: 's' } });
+    expect(card('Site 0')).toBe(first);
+    expect(names()).toHaveLength(many.length);
+
+    // Narrowed: the cards that match at once, the rest out of the document within moments.
+    fireEvent.change(search, { target: { value: 'site 1' } });
+    const matching = many.filter((e) => e.website.startsWith('Site 1')).map((e) => e.website);
+    expect(names().slice(0, 6)).toEqual(matching.slice(0, 6));
+    await waitFor(() => expect(inDocument()).toEqual(matching));
+    expect(card('Site 10')).toBe(kept);
+  });
+
+  test('a card that left the list comes back with its fields hidden', async () => {
+    await show({ passwords: many });
+    await waitFor(() => expect(names()).toHaveLength(many.length));
+    fireEvent.click(within(card('Site 3')).getByRole('button', { name: 'Show' }));
+    expect(within(card('Site 3')).getByRole('button', { name: 'Show' }).getAttribute('aria-pressed')).toBe('true');
+    const search = screen.getByPlaceholderText('Search website, username or description...');
+    fireEvent.change(search, { target: { value: 'site 1' } });
+    await waitFor(() => expect(inDocument()).not.toContain('Site 3'));
+    fireEvent.change(search, { target: { value: '' } });
+    await waitFor(() => expect(names()).toHaveLength(many.length));
+    expect(within(card('Site 3')).getByRole('button', { name: 'Show' }).getAttribute('aria-pressed')).toBe('false');
+  });
 });

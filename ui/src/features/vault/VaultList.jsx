@@ -19,7 +19,7 @@ import { SKIPPED_OFF_SCREEN, followSkippingBox } from './totp/onScreen.js';
 // screen, and a run is the unit it tracks for that, so a frame costs the same with ten
 // thousand cards as with a hundred. Until a run has been drawn once it stands in at an
 // estimated height; from then on it keeps its own.
-const CHUNK = 24;
+const CHUNK = 48;
 const CARD_HEIGHT_PX = 340;
 const RUN_MARK = { [SKIPPED_OFF_SCREEN]: '' };
 
@@ -42,11 +42,19 @@ function useCardRuns(matches, byId) {
     setRound(0);
   }
   const budget = Math.min(FIRST_CARDS * 2 ** round, LARGEST_SLICE);
-  const drawn = useRef([]);
+  // The runs of the last drawing: their cards by id, and their entry lists, handed on
+  // unchanged where a run's entries stay the same so that such a run is not drawn again.
+  const drawn = useRef({ ids: [], entries: [] });
+  // Each round draws anew, also once the budget has stopped growing.
   const runs = useMemo(() => runsOf(matches, drawn.current, byId, budget), [matches, byId, budget, round]);
   useLayoutEffect(() => {
-    drawn.current = [];
-    for (const run of runs.list) drawn.current[run.key] = new Set(run.entries.map((entry) => entry.id));
+    const ids = [];
+    const entries = [];
+    for (const run of runs.list) {
+      ids[run.key] = new Set(run.entries.map((entry) => entry.id));
+      entries[run.key] = run.entries;
+    }
+    drawn.current = { ids, entries };
   }, [runs]);
   useEffect(() => {
     if (!runs.done) startTransition(() => setRound((n) => n + 1));
@@ -60,12 +68,12 @@ function useCardRuns(matches, byId) {
 // the end of the list until the budget reaches it.
 function runsOf(matches, drawn, byId, budget) {
   const list = [];
-  const count = Math.max(Math.ceil(matches.length / CHUNK), drawn.length);
+  const count = Math.max(Math.ceil(matches.length / CHUNK), drawn.ids.length);
   let left = budget;
   let current = true;
   for (let i = 0; i < count; i += 1) {
-    const entries = matches.slice(i * CHUNK, (i + 1) * CHUNK);
-    const before = drawn[i];
+    const entries = sameOr(drawn.entries[i], matches.slice(i * CHUNK, (i + 1) * CHUNK));
+    const before = drawn.ids[i];
     if (entries.length === 0 && !before) continue;
     // The cards to build, or for a run past the end the cards to take out.
     const cost = before ? entries.filter((entry) => !before.has(entry.id)).length || (entries.length === 0 ? before.size : 0) : entries.length;
@@ -75,9 +83,14 @@ function runsOf(matches, drawn, byId, budget) {
       continue;
     }
     current = false;
-    if (before) list.push({ key: i, entries: [...before].map((id) => byId.get(id)).filter(Boolean), hidden: true });
+    if (before) list.push({ key: i, entries: sameOr(drawn.entries[i], [...before].map((id) => byId.get(id)).filter(Boolean)), hidden: true });
   }
   return { list, done: current };
+}
+
+// `earlier` when it holds the same entries as `now`, else `now`.
+function sameOr(earlier, now) {
+  return earlier?.length === now.length && earlier.every((entry, k) => entry === now[k]) ? earlier : now;
 }
 
 function runHeight(cards, isMobile, isTablet) {
