@@ -12,6 +12,11 @@
 //
 //   node bench/page/vault_large.mjs [--entries 10000] [--idle 30] BRIDGE...
 //
+// The keys are timed twice: typed one after the other as soon as the list has changed
+// ("quick"), and each on a settled list, once every match of the key before has its card
+// ("settled"). A page that answers a key by dropping most cards and building them again
+// later is quick only while the list it drops is short.
+//
 // Every fifth entry is a one-time-code entry. Paging is off (the default).
 import { performance } from 'node:perf_hooks';
 import { launchBrowser, makeTempHome, openPage, startBridge } from '../../tests/browser/harness/index.mjs';
@@ -91,23 +96,31 @@ async function measure(bridgePath) {
     await search.focus();
     const matches = (text) => entries.filter((e) => [e.website, e.username, e.description, e.type].some((f) => String(f ?? '').toLowerCase().includes(text.toLowerCase())));
     const keyTimes = [];
+    const settledKeyTimes = [];
     const word = 'Site 123';
     const steps = [...[...word].map((_, i) => word.slice(0, i + 1)), ...[...word].map((_, i) => word.slice(0, word.length - 1 - i))];
     // The list is updated for a person once the cards at its top are the right ones.
-    for (let i = 0; i < steps.length; i += 1) {
-      const matching = matches(steps[i]);
-      const expected = { count: matching.length, top: matching.slice(0, 6).map((e) => e.website) };
-      await page.evaluate(() => { window.__keyAt = null; });
-      await page.keyboard.press(i < word.length ? word[i] : 'Backspace');
-      await page.waitForFunction(({ count, top }) => {
-        // The first cards shown, and one more to tell a short list from a longer one.
-        const cards = window.__shownCards(7);
-        if (window.__keyAt === null || cards.length < top.length || (count < 6 && cards.length !== count)) return false;
-        if (top.some((name, k) => cards[k].getAttribute('aria-label') !== name)) return false;
-        window.__listAt = performance.now();
-        return true;
-      }, expected, { timeout: 300_000, polling: 'raf' });
-      keyTimes.push(await page.evaluate(() => window.__listAt - window.__keyAt));
+    for (const [times, settled] of [[keyTimes, false], [settledKeyTimes, true]]) {
+      await page.waitForFunction((n) => window.__shownCards().length === n, ENTRIES, { timeout: 300_000 });
+      for (let i = 0; i < steps.length; i += 1) {
+        const matching = matches(steps[i]);
+        const expected = { count: matching.length, top: matching.slice(0, 6).map((e) => e.website) };
+        await page.evaluate(() => { window.__keyAt = null; });
+        await page.keyboard.press(i < word.length ? word[i] : 'Backspace');
+        await page.waitForFunction(({ count, top }) => {
+          // The first cards shown, and one more to tell a short list from a longer one.
+          const cards = window.__shownCards(7);
+          if (window.__keyAt === null || cards.length < top.length || (count < 6 && cards.length !== count)) return false;
+          if (top.some((name, k) => cards[k].getAttribute('aria-label') !== name)) return false;
+          window.__listAt = performance.now();
+          return true;
+        }, expected, { timeout: 300_000, polling: 'raf' });
+        times.push(await page.evaluate(() => window.__listAt - window.__keyAt));
+        if (settled) {
+          await page.waitForFunction((n) => window.__shownCards().length === n, matching.length, { timeout: 300_000 });
+          await page.waitForTimeout(500);
+        }
+      }
     }
 
     // A half minute alone, with the pointer outside the list, once the last key's cards are
@@ -134,6 +147,9 @@ async function measure(bridgePath) {
       keyTimes: keyTimes.map(Math.round),
       keyMedian: median(keyTimes),
       keyMax: Math.max(...keyTimes),
+      settledKeyTimes: settledKeyTimes.map(Math.round),
+      settledKeyMedian: median(settledKeyTimes),
+      settledKeyMax: Math.max(...settledKeyTimes),
       idleBusyPct: ((after.TaskDuration - before.TaskDuration) / IDLE_S) * 100,
       idleRenderPct: ((after.RecalcStyleDuration + after.LayoutDuration - before.RecalcStyleDuration - before.LayoutDuration) / IDLE_S) * 100,
       idleScriptPct: ((after.ScriptDuration - before.ScriptDuration) / IDLE_S) * 100,
@@ -155,9 +171,9 @@ for (const bridge of bridges) {
 }
 const load = (await import('node:os')).loadavg()[0].toFixed(1);
 console.log(`\n${ENTRIES} entries, paging off, load ${load}; idle window ${IDLE_S} s`);
-console.log('| bridge | host (verify + load) | Unlock click to first card | search key to list, median / slowest | page main thread busy while idle (style + layout, script) | host calls while idle (panels on screen) |');
+console.log('| bridge | host (verify + load) | Unlock click to first card | search key to list, median / slowest: quick; settled | page main thread busy while idle (style + layout, script) | host calls while idle (panels on screen) |');
 console.log('|---|---|---|---|---|---|');
 for (const [bridge, r] of rows) {
   const idle = `${r.idleBusyPct.toFixed(1)} % (${r.idleRenderPct.toFixed(1)} %, ${r.idleScriptPct.toFixed(1)} %)`;
-  console.log(`| ${bridge} | ${ms(r.hostMs)} | ${ms(r.firstCardMs)} | ${ms(r.keyMedian)} / ${ms(r.keyMax)} | ${idle} | ${r.idleCalls} (${r.panelsOnScreen}) |`);
+  console.log(`| ${bridge} | ${ms(r.hostMs)} | ${ms(r.firstCardMs)} | ${ms(r.keyMedian)} / ${ms(r.keyMax)}; ${ms(r.settledKeyMedian)} / ${ms(r.settledKeyMax)} | ${idle} | ${r.idleCalls} (${r.panelsOnScreen}) |`);
 }
