@@ -23,20 +23,20 @@ G_DEFINE_TYPE(KorvaneVideoFlip, korvane_video_flip, GST_TYPE_BIN)
 enum { PROP_0, PROP_VIDEO_DIRECTION };
 
 static void korvane_video_flip_set_property(GObject *object, guint id, const GValue *value,
-                                            GParamSpec *spec) {
+                                            GParamSpec *pspec) {
     KorvaneVideoFlip *self = (KorvaneVideoFlip *)object;
     if (id != PROP_VIDEO_DIRECTION) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
     if (self->flip != NULL) g_object_set_property(G_OBJECT(self->flip), "video-direction", value);
 }
 
 static void korvane_video_flip_get_property(GObject *object, guint id, GValue *value,
-                                            GParamSpec *spec) {
+                                            GParamSpec *pspec) {
     KorvaneVideoFlip *self = (KorvaneVideoFlip *)object;
     if (id != PROP_VIDEO_DIRECTION) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
     if (self->flip != NULL) {
