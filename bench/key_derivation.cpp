@@ -3,10 +3,11 @@
 //   FreshThread on a thread that never ran anything before (the first command of a worker);
 //   InService  on a worker of a long-running core, right after every worker loaded a vault of
 //              2,000 entries, as a derivation meets it between the page's commands.
-// ReferenceWarm is the reference library's own Argon2id with its default allocation, the
-// derivation the program used before, for the ratio in the same run; ReferencePrefaulted and
-// ReferencePopulated give it its work area from one buffer faulted in once and kept, or from
-// a mapping populated for the call and unmapped after it: the two ways to place the area.
+// The program keeps one work area, faulted in once, for all its derivations. The Reference
+// rows run the same library's Argon2id with the other ways to place the area, for the ratios
+// in the same run: its default allocation (ReferenceWarm), one buffer faulted in once and kept
+// (ReferencePrefaulted, the program's way without its turns), and a mapping populated for the
+// call and unmapped after it (ReferencePopulated, what the program did before it kept one).
 // Each reports the wall time of the derivation and, as thread_cpu_ms, the CPU time of the
 // thread that ran it (page faults included), which a loaded machine disturbs less.
 #include <argon2.h>

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake pkg-config git
-  libssl-dev libargon2-dev libsodium-dev libzstd-dev nlohmann-json3-dev libbrotli-dev libicu-dev
+  libssl-dev libargon2-dev libzstd-dev nlohmann-json3-dev libbrotli-dev libicu-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -3,7 +3,6 @@
 #include <argon2.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <sodium.h>
 #include <sys/mman.h>
 
 #include <bit>
@@ -66,11 +65,10 @@ struct Argon2Params {
 
 constexpr Argon2Params kVaultParams{Argon2_id, ARGON2_VERSION_13, kTimeCost, kMemoryKiB, kLanes};
 
-// Argon2's work area (19 MiB for the program's own parameters) never comes from the heap: it
-// is mapped for the one computation with its pages already present and unmapped as soon as
-// the computation ends. So no thread's malloc arena keeps 19 MiB after its first derivation,
-// nothing of the area outlives the call, and the computation pays no page faults one page at
-// a time. libsodium places its own work area the same way.
+constexpr std::size_t kVaultWorkAreaBytes = std::size_t{kMemoryKiB} * 1024;
+
+// A work area mapped for one computation with its pages already present, so the computation
+// pays no page faults one page at a time; it never comes from the heap.
 int map_work_area(std::uint8_t** memory, std::size_t bytes) {
     void* area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -98,33 +96,39 @@ class WorkAreaTurn {
     }
 };
 
-bool sodium_ready() {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+// The work area of the program's own parameters (19 MiB) is mapped on the first derivation and
+// kept for the life of the process; since derivations take turns, one area serves every
+// worker. Mapping 19 MiB and faulting it in anew for each command cost as much as the
+// computation itself, and more on a worker whose processor had just run other commands.
+// Argon2 wipes the area before it hands it back,
+// so nothing of one derivation is left for the next; the area stays out of core dumps and
+// reads as zeros in a forked child. Other sizes (a stored hash with other parameters) are
+// mapped for their one computation. Touched only inside a WorkAreaTurn.
+std::uint8_t* kept_area = nullptr;
+
+int take_work_area(std::uint8_t** memory, std::size_t bytes) {
+    if (bytes != kVaultWorkAreaBytes) return map_work_area(memory, bytes);
+    if (kept_area == nullptr) {
+        if (const int rc = map_work_area(&kept_area, bytes); rc != ARGON2_OK) {
+            kept_area = nullptr;
+            return rc;
+        }
+        madvise(kept_area, bytes, MADV_DONTDUMP);
+        madvise(kept_area, bytes, MADV_WIPEONFORK);
+    }
+    *memory = kept_area;
+    return ARGON2_OK;
 }
 
-// libsodium computes Argon2id version 19 with one lane, a 16-byte salt and at least 16 bytes
-// of output, with vector code chosen for this processor; the reference library computes every
-// other variant a stored hash may name. Both give the same bytes for the same inputs.
-bool sodium_computes(const Argon2Params& p, std::size_t salt_len, std::size_t out_len) {
-    return p.type == Argon2_id && p.version == ARGON2_VERSION_13 && p.lanes == 1 &&
-           salt_len == crypto_pwhash_argon2id_SALTBYTES &&
-           out_len >= crypto_pwhash_argon2id_BYTES_MIN && p.t_cost >= 1 &&
-           std::size_t{p.m_cost} * 1024 >= crypto_pwhash_argon2id_MEMLIMIT_MIN && sodium_ready();
+void give_back_work_area(std::uint8_t* memory, std::size_t bytes) {
+    if (memory != kept_area) unmap_work_area(memory, bytes);
 }
 
 // The raw Argon2 output of `password` and `salt` into out[0, out_len). Returns ARGON2_OK or
-// the reference library's error code. Precondition: password.size() <= UINT32_MAX.
+// the library's error code. Precondition: password.size() <= UINT32_MAX.
 int argon2_raw(const Argon2Params& p, std::string_view password, std::string_view salt,
                unsigned char* out, std::size_t out_len) {
     const WorkAreaTurn turn;
-    if (sodium_computes(p, salt.size(), out_len)) {
-        const int rc = crypto_pwhash_argon2id(
-            out, out_len, password.data(), password.size(), bytes_of(salt), p.t_cost,
-            std::size_t{p.m_cost} * 1024, crypto_pwhash_argon2id_ALG_ARGON2ID13);
-        // With parameters it accepts, libsodium fails only when its work area cannot be had.
-        return rc == 0 ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
-    }
     argon2_context context{};
     context.out = out;
     context.outlen = static_cast<std::uint32_t>(out_len);
@@ -138,8 +142,8 @@ int argon2_raw(const Argon2Params& p, std::string_view password, std::string_vie
     context.lanes = p.lanes;
     context.threads = p.lanes;
     context.version = p.version;
-    context.allocate_cbk = map_work_area;
-    context.free_cbk = unmap_work_area;
+    context.allocate_cbk = take_work_area;
+    context.free_cbk = give_back_work_area;
     context.flags = ARGON2_DEFAULT_FLAGS;
     return argon2_ctx(&context, p.type);
 }
@@ -430,6 +434,11 @@ fw::Result<std::string> decrypt_data_unchecked(std::string&& blob_text,
 std::optional<fw::Error> utf8_failure(std::string_view plain_text) {
     if (auto bad = utf8_error(plain_text)) return fw::Error("UTF-8转换失败: " + *bad);
     return std::nullopt;
+}
+
+std::span<const unsigned char> kept_work_area() {
+    if (kept_area == nullptr) return {};
+    return {kept_area, kVaultWorkAreaBytes};
 }
 
 fw::Result<std::string> hash_password(std::string_view password) {

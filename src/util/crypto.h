@@ -1,14 +1,15 @@
 // The vault cipher (Argon2id key + AES-256-GCM) and the master-password hash (Argon2id PHC
 // string), stateless, each call running one full key derivation, safe on any thread; and the
-// password generator's character picking. Derivations on several threads take turns, so at
-// most one 19 MiB work area exists at a time; it is mapped for the derivation and unmapped
-// right after it, never kept.
+// password generator's character picking. Derivations on several threads take turns, so one
+// 19 MiB work area serves them all: mapped with its pages present on the first derivation,
+// wiped after every one and kept for the life of the process.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,11 @@ fw::Result<std::string> decrypt_data_unchecked(std::string&& blob_text,
                                                std::string_view password);
 // The last step of decrypt_data: "UTF-8转换失败: {}" when the text is not UTF-8.
 std::optional<fw::Error> utf8_failure(std::string_view plain_text);
+
+// The work area kept between derivations of the program's own parameters (empty before the
+// first), for the tests that check nothing of a derivation stays in it. Read it only while no
+// derivation runs.
+std::span<const unsigned char> kept_work_area();
 
 // The 97-character PHC string "$argon2id$v=19$m=19456,t=2,p=1$<salt>$<hash>".
 // Fails with "secure_random_failed" or "密码哈希失败: {}".

@@ -3,6 +3,11 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "korvane/fw/base64.h"
 
 namespace korvane {
@@ -35,6 +40,34 @@ TEST(VaultCipher, KeyIsTheReferenceArgon2idOutput) {
         ASSERT_TRUE(key) << key.error().text();
         EXPECT_EQ(*key, expected);
     }
+}
+
+// Derivations on several threads at once share the one kept work area: each still gets its
+// own key, and once they are done the area holds nothing of any of them.
+TEST(VaultCipher, KeptWorkAreaServesEveryThreadAndIsWipedAfterEach) {
+    constexpr int kThreads = 8;
+    std::vector<std::string> expected(kThreads, std::string(kKeyBytes, '\0'));
+    for (int i = 0; i < kThreads; ++i) {
+        const std::string password = "password " + std::to_string(i);
+        ASSERT_EQ(argon2_hash(2, 19456, 1, password.data(), password.size(), "0123456789abcdef",
+                              16, expected[i].data(), kKeyBytes, nullptr, 0, Argon2_id,
+                              ARGON2_VERSION_13),
+                  ARGON2_OK);
+    }
+    std::vector<std::string> keys(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&keys, i] {
+            auto key = derive_key("password " + std::to_string(i), "0123456789abcdef");
+            keys[i] = key ? *key : key.error().text();
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(keys, expected);
+
+    const auto area = kept_work_area();
+    ASSERT_EQ(area.size(), std::size_t{19456} * 1024);
+    EXPECT_TRUE(std::all_of(area.begin(), area.end(), [](unsigned char b) { return b == 0; }));
 }
 
 // A vault file written by the program when the reference library derived every key.
