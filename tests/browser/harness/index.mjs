@@ -145,6 +145,15 @@ export async function openPage(browser, bridge, { viewport = { width: 1200, heig
   if (storage) await context.addInitScript(storageSeed(storage));
   for (const script of [...pageScripts(bridge.token), ...initScripts]) await context.addInitScript(script);
   const page = await context.newPage();
+  // A page closed with its context turns hidden first, and on a loaded machine its
+  // lock-on-minimise timer can still fire before the page is gone: its logout then ends the
+  // host session that the next test's direct commands rely on. Leaving for a blank page
+  // first unloads the page, timers and all.
+  const closeContext = context.close.bind(context);
+  context.close = async (options) => {
+    await Promise.all(context.pages().map((p) => p.goto('about:blank', { timeout: 30_000 }).catch(() => {})));
+    return closeContext(options);
+  };
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   if (clock) await page.clock.install();
