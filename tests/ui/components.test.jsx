@@ -4,7 +4,9 @@ import { useState } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { createI18n } from '../../ui/src/i18n/index.js';
 import { PasswordPrompt } from '../../ui/src/components/PasswordPrompt.jsx';
+import { XMarkIcon } from '@heroicons/react/24/outline';
 import { CopyButton } from '../../ui/src/components/CopyButton.jsx';
+import { maskIcon, svgMarkup } from '../../ui/src/components/maskIcon.jsx';
 import { Tabs } from '../../ui/src/components/Tabs.jsx';
 import { TabsList } from '../../ui/src/components/TabsList.jsx';
 import { TabTrigger } from '../../ui/src/components/TabTrigger.jsx';
@@ -275,5 +277,29 @@ describe('useEscapeKey', () => {
     rerender({ active: false });
     press();
     expect(onEscape).not.toHaveBeenCalled();
+  });
+});
+
+describe('icons drawn as masks', () => {
+  test('a Heroicons outline becomes its own markup, drawn in black, with nothing for assistive technology', () => {
+    // The outline's source, with its attribute names as SVG spells them.
+    expect(svgMarkup(XMarkIcon.render({}, null))).toBe(
+      '<svg xmlns="http://www.w3.org/2000/svg" fill="none" viewBox="0 0 24 24" stroke-width="1.5" stroke="#000">' +
+        '<path stroke-linecap="round" stroke-linejoin="round" d="M6 18 18 6M6 6l12 12"></path></svg>',
+    );
+  });
+
+  test('one element per icon, whose class carries the drawing, made once for every use', () => {
+    const Close = maskIcon(XMarkIcon);
+    expect(maskIcon(XMarkIcon)).toBe(Close);
+    const { container } = render(<><Close className="h-4 w-4" /><Close /></>);
+    const [small, large] = container.children;
+    expect(container.querySelector('svg')).toBeNull();
+    expect(small.getAttribute('aria-hidden')).toBe('true');
+    expect(large.className).toMatch(/^mask-icon mask-icon-\d+ h-5 w-5$/);
+    const own = small.className.split(' ')[1];
+    expect(large.className.split(' ')[1]).toBe(own);
+    const rule = [...document.querySelector('style[data-mask-icons]').sheet.cssRules].find((r) => r.selectorText === `.${own}`);
+    expect(decodeURIComponent(rule.cssText)).toContain('d="M6 18 18 6M6 6l12 12"');
   });
 });

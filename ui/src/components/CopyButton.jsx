@@ -1,9 +1,12 @@
 import { useEffect, useRef, useState } from 'react';
 import { CheckCircleIcon, ClipboardDocumentIcon } from '@heroicons/react/24/outline';
 import { withTexts } from '../i18n/listTexts.jsx';
+import { maskIcon } from './maskIcon.jsx';
 import { joinClasses } from '../utils/joinClasses.js';
 
 const COPIED_MS = 2000;
+const CopyIcon = maskIcon(ClipboardDocumentIcon);
+const CopiedIcon = maskIcon(CheckCircleIcon);
 
 // Copies `text` to the clipboard; each click starts its own timer back to the idle look.
 // Timers still pending when the button goes away are dropped with it.
@@ -35,7 +38,7 @@ function CopyButtonBody({ texts, text, label, className, onCopy }) {
     }
   };
 
-  const Icon = copied ? CheckCircleIcon : ClipboardDocumentIcon;
+  const Icon = copied ? CopiedIcon : CopyIcon;
   return (
     <button
       type="button"
@@ -46,7 +49,7 @@ function CopyButtonBody({ texts, text, label, className, onCopy }) {
         className,
       )}
     >
-      <Icon className="w-4 h-4" aria-hidden="true" />
+      <Icon className="w-4 h-4" />
       <span>{copied ? t('common.copied') : label}</span>
     </button>
   );

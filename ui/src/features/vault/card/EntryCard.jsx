@@ -1,18 +1,19 @@
 import { memo, useState } from 'react';
 import {
-  ArrowTopRightOnSquareIcon,
-  ClockIcon,
-  DocumentTextIcon,
-  GlobeAltIcon,
-  KeyIcon,
-  PencilSquareIcon,
-  QrCodeIcon,
-  Square2StackIcon,
-  TrashIcon,
-  UserIcon,
-  XMarkIcon,
+  ArrowTopRightOnSquareIcon as ArrowTopRightOnSquareOutline,
+  ClockIcon as ClockOutline,
+  DocumentTextIcon as DocumentTextOutline,
+  GlobeAltIcon as GlobeAltOutline,
+  KeyIcon as KeyOutline,
+  PencilSquareIcon as PencilSquareOutline,
+  QrCodeIcon as QrCodeOutline,
+  Square2StackIcon as Square2StackOutline,
+  TrashIcon as TrashOutline,
+  UserIcon as UserOutline,
+  XMarkIcon as XMarkOutline,
 } from '@heroicons/react/24/outline';
 import { CopyButton } from '../../../components/CopyButton.jsx';
+import { maskIcon } from '../../../components/maskIcon.jsx';
 import { RevealButton } from '../../../components/RevealButton.jsx';
 import { joinClasses } from '../../../utils/joinClasses.js';
 import { OneTimeCodePanel } from '../totp/OneTimeCodePanel.jsx';
@@ -22,6 +23,18 @@ import { DataViewerModal } from './DataViewerModal.jsx';
 import { formatEntryDate } from './entryDate.js';
 import { hasUsername, kindBlock, kindOf } from './entryKinds.js';
 import { buildTotpQrDataUrl, totpAccount, totpIssuer } from './totpQr.js';
+
+const ArrowTopRightOnSquareIcon = maskIcon(ArrowTopRightOnSquareOutline);
+const ClockIcon = maskIcon(ClockOutline);
+const DocumentTextIcon = maskIcon(DocumentTextOutline);
+const GlobeAltIcon = maskIcon(GlobeAltOutline);
+const KeyIcon = maskIcon(KeyOutline);
+const PencilSquareIcon = maskIcon(PencilSquareOutline);
+const QrCodeIcon = maskIcon(QrCodeOutline);
+const Square2StackIcon = maskIcon(Square2StackOutline);
+const TrashIcon = maskIcon(TrashOutline);
+const UserIcon = maskIcon(UserOutline);
+const XMarkIcon = maskIcon(XMarkOutline);
 
 const CLOSED_VIEWER = { isOpen: false, title: '', data: '', type: 'text' };
 
@@ -40,7 +53,7 @@ function FieldBlock({ Icon, label, children }) {
   return (
     <div role="group" aria-label={label} className="space-y-1">
       <div className="flex items-center gap-1.5 text-xs font-medium text-gray-500">
-        <Icon className="h-4 w-4" aria-hidden="true" />
+        <Icon className="h-4 w-4" />
         <span>{label}</span>
       </div>
       {children}
@@ -125,11 +138,11 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
         </div>
         <h3 className="min-w-0 flex-1 truncate text-base font-semibold text-gray-900">{entry.website}</h3>
         <button type="button" onClick={() => onEdit?.(entry)} title={t('common.edit')} className="rounded-md p-1.5 text-gray-500 hover:bg-gray-100">
-          <PencilSquareIcon className="h-4 w-4" aria-hidden="true" />
+          <PencilSquareIcon className="h-4 w-4" />
         </button>
         {!hideSensitiveButtons && (
           <button type="button" onClick={() => onDelete?.(entry)} title={t('common.delete')} className="rounded-md p-1.5 text-red-500 hover:bg-red-50">
-            <TrashIcon className="h-4 w-4" aria-hidden="true" />
+            <TrashIcon className="h-4 w-4" />
           </button>
         )}
       </header>
@@ -142,7 +155,7 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
             <div className="flex items-center gap-2">
               <span className="min-w-0 flex-1 truncate text-sm text-blue-700">{entry.url}</span>
               <SmallButton onClick={() => openLink(`${entry.url}${entry.urlSuffix || ''}`)} className="bg-blue-50 text-blue-700 hover:bg-blue-100">
-                <ArrowTopRightOnSquareIcon className="h-4 w-4" aria-hidden="true" />
+                <ArrowTopRightOnSquareIcon className="h-4 w-4" />
                 {t('actions.open')}
               </SmallButton>
             </div>
@@ -176,11 +189,11 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
           <div role="group" aria-label={t('fields.totpCode')} className="space-y-2">
             <div className="flex items-center justify-between">
               <div className="flex items-center gap-1.5 text-xs font-medium text-gray-500">
-                <ClockIcon className="h-4 w-4" aria-hidden="true" />
+                <ClockIcon className="h-4 w-4" />
                 <span>{t('fields.totpCode')}</span>
               </div>
               <SmallButton onClick={showQr} title={t('actions.qrCode')} className="bg-green-100 text-green-700 hover:bg-green-200">
-                <QrCodeIcon className="h-4 w-4" aria-hidden="true" />
+                <QrCodeIcon className="h-4 w-4" />
                 {t('actions.qrCode')}
               </SmallButton>
             </div>
@@ -190,7 +203,7 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
                 <div className="mb-2 flex items-center justify-between">
                   <span className="text-sm font-medium text-gray-800">{t('vault.totpQrCode')}</span>
                   <button type="button" onClick={() => setQrImage(null)} aria-label={t('common.close')} className="rounded-full p-1 text-gray-400 hover:bg-gray-100">
-                    <XMarkIcon className="h-4 w-4" aria-hidden="true" />
+                    <XMarkIcon className="h-4 w-4" />
                   </button>
                 </div>
                 <div id={`qrcode-container-${entry.id}`} className="flex justify-center">
@@ -217,12 +230,12 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
       <hr className="my-3 border-dashed border-gray-200" />
       {entry.notes ? (
         <div className="flex items-center gap-1.5 text-xs text-gray-600">
-          <Square2StackIcon className="h-4 w-4 shrink-0" aria-hidden="true" />
+          <Square2StackIcon className="h-4 w-4 shrink-0" />
           <span className="min-w-0 truncate">{entry.notes}</span>
         </div>
       ) : (
         <div className="flex items-center gap-1.5 text-xs text-gray-600 opacity-50">
-          <GlobeAltIcon className="h-4 w-4 shrink-0" aria-hidden="true" />
+          <GlobeAltIcon className="h-4 w-4 shrink-0" />
           <span className="min-w-0 truncate">{entry.website || t('vault.noNotes')}</span>
         </div>
       )}
