@@ -1,5 +1,7 @@
 // The page's only way to the host: window.__KORVANE_IPC__.post(text) -> Promise<string>, and
 // window.__KORVANE_IPC__.language(code), which tells the window the page's language.
+// window.__KORVANE_IPC__.compositing is false: the web view paints without GPU compositing
+// (src/gtk/window.cpp), so the page's animations run on its own thread, frame by frame.
 // Runs at document start in the top frame of our own origin, before any page script, so the
 // handler reference it keeps cannot have been replaced by the page.
 (() => {
@@ -15,6 +17,7 @@
     language: (code) => {
       postLanguage(String(code));
     },
+    compositing: false,
   });
   Object.defineProperty(window, '__KORVANE_IPC__', {
     value: bridge,

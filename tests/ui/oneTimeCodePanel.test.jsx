@@ -2,6 +2,7 @@ import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { createI18n } from '../../ui/src/i18n/index.js';
+import { MOST_STEPS, easeOutTimeFor, moveBar, moveSteps, stopBar } from '../../ui/src/features/vault/totp/barMotion.js';
 import { countdownBar, stepAt } from '../../ui/src/features/vault/totp/codeClock.js';
 import { OneTimeCodePanel } from '../../ui/src/features/vault/totp/OneTimeCodePanel.jsx';
 
@@ -237,5 +238,76 @@ describe('many panels', () => {
     expect(pending.slice(4).map((p) => p.kind)).toEqual(['next']);
     expect(within(first).getByRole('button', { name: 'Current code' }).textContent).toBe('444444');
     expect(pending.every((p) => p.secret === 'FIRSTAAA')).toBe(true);
+  });
+});
+
+describe('the bars’ motion', () => {
+  // Half the way of CSS's ease-out (cubic-bezier(0, 0, 0.58, 1)) is reached at u = 0.5 of its
+  // curve: x = 3 · 0.5 · 0.25 · 0.58 + 0.125 = 0.3425 of the time.
+  test('an eased move reaches half its way at 34.25 % of its second and its end at the second', () => {
+    expect(easeOutTimeFor(0.5)).toBeCloseTo(0.3425, 6);
+    expect([easeOutTimeFor(0), easeOutTimeFor(1)]).toEqual([0, 1]);
+  });
+
+  test.each([
+    // [from, to, bar width in device pixels, steps]
+    ['a second of a 300-px bar', 20 / 30, 19 / 30, 300, 10],
+    ['a move under a pixel', 0.5, 0.499, 300, 1],
+    ['the refill at a new step', 1 / 30, 1, 300, MOST_STEPS],
+    ['a bar not laid out', 0.5, 0.4, 0, 1],
+  ])('%s: one step a pixel, between 1 and the most', (_name, from, to, width, count) => {
+    const steps = moveSteps(from, to, width, 5000);
+    expect(steps).toHaveLength(count);
+    expect(steps.at(-1)).toEqual({ at: 6000, share: to });
+    for (let k = 1; k < steps.length; k += 1) {
+      expect(steps[k].at).toBeGreaterThan(steps[k - 1].at);
+      expect(Math.sign(steps[k].share - steps[k - 1].share)).toBe(Math.sign(to - from));
+    }
+  });
+
+  const barIn = (widthPx) => {
+    const track = document.createElement('div');
+    track.getBoundingClientRect = () => ({ width: widthPx });
+    const bar = document.createElement('div');
+    track.append(bar);
+    document.body.append(track);
+    return bar;
+  };
+
+  const filled = (...bars) => bars.map((bar) => bar.style.transform);
+
+  test('bars take their first share at once, then step to a new one over a second on one shared timer', () => {
+    vi.useFakeTimers();
+    const [a, b] = [barIn(100), barIn(100)];
+    moveBar(a, 1);
+    moveBar(b, 1);
+    expect(filled(a, b)).toEqual(['scaleX(1)', 'scaleX(1)']);
+    expect(vi.getTimerCount()).toBe(0);
+
+    moveBar(a, 0.5);
+    moveBar(b, 0.5);
+    expect(vi.getTimerCount()).toBe(1);
+    expect(filled(a)).toEqual(['scaleX(1)']);
+    vi.advanceTimersByTime(343);
+    expect(filled(a, b)).toEqual(['scaleX(0.75)', 'scaleX(0.75)']);
+    vi.advanceTimersByTime(657);
+    expect(filled(a, b)).toEqual(['scaleX(0.5)', 'scaleX(0.5)']);
+    expect(vi.getTimerCount()).toBe(0);
+    stopBar(a);
+    stopBar(b);
+  });
+
+  test('a new share during a move starts from the step drawn; a stopped bar leaves no timer', () => {
+    vi.useFakeTimers();
+    const bar = barIn(100);
+    moveBar(bar, 1);
+    moveBar(bar, 0);
+    vi.advanceTimersByTime(343);
+    expect(filled(bar)).toEqual(['scaleX(0.5)']);
+    moveBar(bar, 1);
+    vi.advanceTimersByTime(343);
+    expect(filled(bar)).toEqual(['scaleX(0.75)']);
+    stopBar(bar);
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -1,23 +1,70 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { CopyButton } from '../../../components/CopyButton.jsx';
 import { RevealButton } from '../../../components/RevealButton.jsx';
+import { compositesAnimations } from '../../../framework/index.js';
 import { withTexts } from '../../../i18n/listTexts.jsx';
 import { joinClasses } from '../../../utils/joinClasses.js';
+import { moveBar, stopBar } from './barMotion.js';
 import { countdownBar } from './codeClock.js';
 import { DEFAULT_ACCOUNT, DEFAULT_ISSUER, LOADING_CODE, MASKED } from './panelTexts.js';
-import { useOneTimeCodes } from './useOneTimeCodes.js';
+import { useOneTimeCodes, useSecondsLeft } from './useOneTimeCodes.js';
 
 const COPIED_MS = 2000;
 
 // The texts that change every second sit in boxes of a fixed size whose inside is laid out
 // on its own, so a tick lays out those few boxes instead of the whole list. Such a box must
-// not be a flex or grid item itself (the browser then lays out its container again). The
-// bar shrinks by a transform, which the compositor animates without the page's thread.
+// not be a flex or grid item itself (the browser then lays out its container again). Only
+// the parts that show the seconds draw again at a tick.
 const TICKING_BOX = 'block h-4 overflow-hidden whitespace-nowrap [contain:strict]';
+
+// The next code and the seconds left, under the current code.
+function NextCode({ nextCode, ticking }) {
+  const secondsLeft = useSecondsLeft(ticking);
+  return (
+    <div className={joinClasses('w-28 font-mono text-xs text-gray-400', TICKING_BOX)} data-next-code>
+      {nextCode} ({secondsLeft}s)
+    </div>
+  );
+}
+
+// The bar filled by the share of the step left, in the colours of the time left, and the
+// seconds beside it. Each change of the share eases out over a second: a CSS transition where
+// the browser animates it off the page's thread, else steps drawn by barMotion.js.
+function Countdown({ ticking }) {
+  const secondsLeft = useSecondsLeft(ticking);
+  const bar = countdownBar(secondsLeft);
+  const share = bar.width / 100;
+  const barRef = useRef(null);
+  useLayoutEffect(() => {
+    if (!compositesAnimations) moveBar(barRef.current, share);
+  }, [share]);
+  useEffect(() => {
+    const element = barRef.current;
+    return () => stopBar(element);
+  }, []);
+  return (
+    <div className="flex items-center gap-2">
+      <div className="h-2 flex-1 overflow-hidden rounded-full bg-gray-200">
+        <div
+          ref={barRef}
+          role="progressbar"
+          aria-valuemin={0}
+          aria-valuemax={30}
+          aria-valuenow={secondsLeft}
+          className={joinClasses('h-full w-full origin-left rounded-full', compositesAnimations && 'transition-transform duration-1000 ease-out')}
+          style={{ ...(compositesAnimations && { transform: `scaleX(${share})` }), backgroundImage: `linear-gradient(to right, ${bar.from}, ${bar.to})` }}
+        />
+      </div>
+      <span className="w-8 shrink-0 text-right font-mono text-xs text-gray-500">
+        <span className={TICKING_BOX}>{secondsLeft}s</span>
+      </span>
+    </div>
+  );
+}
 
 function Codes({ t, secret, issuer, accountName }) {
   const panelRef = useRef(null);
-  const { code, nextCode, secondsLeft, loading } = useOneTimeCodes(secret, panelRef);
+  const { code, nextCode, loading, onScreen } = useOneTimeCodes(secret, panelRef);
   const [revealed, setRevealed] = useState(false);
   const [justCopied, setJustCopied] = useState(false);
   const copiedTimer = useRef(null);
@@ -34,7 +81,6 @@ function Codes({ t, secret, issuer, accountName }) {
     }
   };
 
-  const bar = countdownBar(secondsLeft);
   const isDefaultAccount = issuer === DEFAULT_ISSUER && accountName === DEFAULT_ACCOUNT;
 
   return (
@@ -69,31 +115,13 @@ function Codes({ t, secret, issuer, accountName }) {
             >
               {loading ? LOADING_CODE : code}
             </button>
-            {nextCode && (
-              <div className={joinClasses('w-28 font-mono text-xs text-gray-400', TICKING_BOX)} data-next-code>
-                {nextCode} ({secondsLeft}s)
-              </div>
-            )}
+            {nextCode && <NextCode nextCode={nextCode} ticking={onScreen} />}
           </div>
           <CopyButton text={code} label={t('totp.copyCode')} />
         </div>
       </div>
 
-      <div className="flex items-center gap-2">
-        <div className="h-2 flex-1 overflow-hidden rounded-full bg-gray-200">
-          <div
-            role="progressbar"
-            aria-valuemin={0}
-            aria-valuemax={30}
-            aria-valuenow={secondsLeft}
-            className="h-full w-full origin-left rounded-full transition-transform duration-1000 ease-out"
-            style={{ transform: `scaleX(${bar.width / 100})`, backgroundImage: `linear-gradient(to right, ${bar.from}, ${bar.to})` }}
-          />
-        </div>
-        <span className="w-8 shrink-0 text-right font-mono text-xs text-gray-500">
-          <span className={TICKING_BOX}>{secondsLeft}s</span>
-        </span>
-      </div>
+      <Countdown ticking={onScreen} />
 
       <div className="text-center text-xs text-gray-400">
         <div>{t('totp.refreshNote')}</div>

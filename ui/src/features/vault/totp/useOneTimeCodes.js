@@ -14,9 +14,21 @@ async function requestCode(method, failurePrefix, secret) {
   }
 }
 
-// The current and next one-time codes of `secret` and the seconds left in the 30-second
-// step, for the panel whose element `panelRef` holds. The codes are asked of the host only
-// while the panel is on screen, and only when the page clock is in a step the panel holds
+// The seconds left in the 30-second step, from 30 down to 1, kept up to date while
+// `ticking`.
+export function useSecondsLeft(ticking) {
+  const [secondsLeft, setSecondsLeft] = useState(() => stepAt(Date.now()).secondsLeft);
+  useEffect(() => {
+    if (!ticking) return undefined;
+    setSecondsLeft(stepAt(Date.now()).secondsLeft);
+    return onEverySecond((now) => setSecondsLeft(stepAt(now).secondsLeft));
+  }, [ticking]);
+  return secondsLeft;
+}
+
+// The current and next one-time codes of `secret`, for the panel whose element `panelRef`
+// holds, and whether the panel is on screen. The codes are asked of the host only while the
+// panel is on screen, and only when the page clock is in a step the panel holds
 // no codes for: on entering the step right after the held one, the held next code becomes
 // the current one and only the new next code is asked. The secret is sent exactly as given.
 // Only the newest request of each code is shown, so a slow answer of an earlier step or an
@@ -25,7 +37,6 @@ export function useOneTimeCodes(secret, panelRef) {
   const onScreen = useOnScreen(panelRef);
   const [code, setCode] = useState('');
   const [nextCode, setNextCode] = useState('');
-  const [secondsLeft, setSecondsLeft] = useState(() => stepAt(Date.now()).secondsLeft);
   const [loading, setLoading] = useState(true);
   // The secret and step the shown codes were asked for, and the next code once the host
   // has given it for that step.
@@ -53,8 +64,7 @@ export function useOneTimeCodes(secret, panelRef) {
       }
     };
     const sync = (now) => {
-      const { step, secondsLeft: left } = stepAt(now);
-      setSecondsLeft(left);
+      const { step } = stepAt(now);
       const before = held.current;
       if (before.secret === secret && before.step === step) return;
       held.current = { secret, step, next: null };
@@ -71,5 +81,5 @@ export function useOneTimeCodes(secret, panelRef) {
     return onEverySecond(sync);
   }, [secret, onScreen]);
 
-  return { code, nextCode, secondsLeft, loading };
+  return { code, nextCode, loading, onScreen };
 }

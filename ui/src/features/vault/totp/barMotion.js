@@ -1,0 +1,106 @@
+// The countdown bars' motion in a window that paints without GPU compositing. Each change of
+// a bar's filled share eases out over one second, as a CSS `ease-out` transition would, but is
+// drawn in steps of one device pixel, each at the moment the eased edge reaches it, all from
+// one timer shared by every bar. Without compositing a CSS transition is drawn on the page's
+// thread at every frame the screen shows, sixty a second, each frame costing as much as any
+// change of the page; the steps cost one frame for each pixel the edges move, some ten a
+// second for all bars together. The bar is filled by scaling it along its width.
+
+export const MOVE_MS = 1000;
+// The most steps of one move: a move across the whole bar (the refill at a new 30-second
+// step) is drawn at the screen's rate.
+export const MOST_STEPS = 60;
+
+// CSS's ease-out, cubic-bezier(0, 0, 0.58, 1), as x(u) (time) and y(u) (progress).
+const curveX = (u) => 3 * (1 - u) * u * u * 0.58 + u * u * u;
+const curveY = (u) => 3 * u * u - 2 * u * u * u;
+
+// The share of its time after which an ease-out move has done `progress` (0 to 1) of its way.
+export function easeOutTimeFor(progress) {
+  if (progress <= 0) return 0;
+  if (progress >= 1) return 1;
+  let low = 0;
+  let high = 1;
+  for (let i = 0; i < 40; i += 1) {
+    const middle = (low + high) / 2;
+    if (curveY(middle) < progress) low = middle;
+    else high = middle;
+  }
+  return curveX((low + high) / 2);
+}
+
+// The steps of a move from share `from` to share `to` (0 to 1) of a bar `widthPx` device
+// pixels wide, started at `start` (milliseconds): one step a pixel, at least one and at most
+// MOST_STEPS, each { at, share }, the last one `to` at the end of the move.
+export function moveSteps(from, to, widthPx, start) {
+  const count = Math.min(MOST_STEPS, Math.max(1, Math.ceil(Math.abs(to - from) * widthPx)));
+  const steps = [];
+  for (let k = 1; k <= count; k += 1) {
+    steps.push({ at: start + MOVE_MS * easeOutTimeFor(k / count), share: k === count ? to : from + ((to - from) * k) / count });
+  }
+  return steps;
+}
+
+const draw = (element, share) => {
+  element.style.transform = `scaleX(${share})`;
+};
+
+// Per bar element: the share drawn now, and the steps of its move still to draw.
+const bars = new WeakMap();
+const moving = new Set();
+let timer = null;
+
+function wake() {
+  timer = null;
+  const now = performance.now();
+  for (const element of [...moving]) {
+    const bar = bars.get(element);
+    let due = null;
+    while (bar.steps.length > 0 && bar.steps[0].at <= now) due = bar.steps.shift();
+    if (due) {
+      bar.drawn = due.share;
+      draw(element, due.share);
+    }
+    if (bar.steps.length === 0 || !element.isConnected) moving.delete(element);
+  }
+  arm();
+}
+
+function arm() {
+  if (timer !== null || moving.size === 0) return;
+  let next = Infinity;
+  for (const element of moving) next = Math.min(next, bars.get(element).steps[0].at);
+  timer = setTimeout(wake, Math.max(0, next - performance.now()));
+}
+
+// Fills `share` (0 to 1) of `element`'s width: at once the first time, afterwards as a
+// one-second eased move from where the bar is drawn now (a move still running is taken over
+// from the step it shows).
+export function moveBar(element, share) {
+  const bar = bars.get(element);
+  if (!bar) {
+    bars.set(element, { drawn: share, steps: [] });
+    draw(element, share);
+    return;
+  }
+  if (share === bar.drawn && bar.steps.length === 0) return;
+  const track = element.parentElement ?? element;
+  const widthPx = track.getBoundingClientRect().width * (window.devicePixelRatio || 1);
+  bar.steps = moveSteps(bar.drawn, share, widthPx, performance.now());
+  moving.add(element);
+  if (timer !== null) {
+    clearTimeout(timer);
+    timer = null;
+  }
+  arm();
+}
+
+// Ends the motion of `element`, which stays drawn where it is.
+export function stopBar(element) {
+  moving.delete(element);
+  bars.delete(element);
+  if (moving.size === 0 && timer !== null) {
+    clearTimeout(timer);
+    timer = null;
+  }
+}
