@@ -15,7 +15,7 @@ const VIEW_OF_TAB = { vault: 'main', dashboard: 'dashboard', settings: 'settings
 export function DesktopHeader({ onLogout, currentView = 'main', onViewChange }) {
   const { t } = useTranslation();
   return (
-    <header className="desktop-only flex items-center justify-between border-b border-gray-200 bg-white/80 px-6 py-3 backdrop-blur">
+    <header className="desktop-only flex items-center justify-between border-b border-gray-200 bg-white/80 px-6 py-3">
       <div className="flex items-center gap-3">
         <img src="/res/logo.png" alt="Korvane" className="h-10 w-10 rounded-lg" />
         <h1 className="text-xl font-bold text-gray-900 dark:text-gray-100">Korvane</h1>
