@@ -14,22 +14,24 @@ import { SearchBox } from './list/SearchBox.jsx';
 import { viewOf } from './list/vaultQuery.js';
 import { SKIPPED_OFF_SCREEN, followSkippingBox } from './totp/onScreen.js';
 
-// The cards are laid out in runs of CHUNK (a multiple of the one, two or three columns, so
-// the runs join into one grid). The browser skips style, layout and paint of a run off
-// screen, and a run is the unit it tracks for that, so a frame costs the same with ten
-// thousand cards as with a hundred. Until a run has been drawn once it stands in at an
-// estimated height; from then on it keeps its own.
+// The cards are laid out in runs: the first of FIRST_RUN cards, about a screen, the others of
+// CHUNK (both multiples of the one, two or three columns, so the runs join into one grid).
+// The browser skips style, layout and paint of a run off screen, and a run is the unit it
+// tracks for that, so a frame costs the same with ten thousand cards as with a hundred.
+// Until a run has been drawn once it stands in at an estimated height; from then on it
+// keeps its own.
+const FIRST_RUN = 12;
 const CHUNK = 48;
 const CARD_HEIGHT_PX = 340;
 const RUN_MARK = { [SKIPPED_OFF_SCREEN]: '' };
 
 // A changed list joins the document in slices: the runs that change at once up to
-// FIRST_CARDS new cards, then slices that double, drawn in the background where a key press
+// FIRST_CARDS new cards (the first run always), then slices that double, drawn in the background where a key press
 // or click may interrupt the work. Until its slice comes, a run that must change keeps its
 // old cards out of sight, and runs past the new list's end wait hidden to be taken out. So
 // a keystroke never waits for thousands of cards to be built or taken out, a run whose cards
 // stay the same is left alone, and within moments every matching entry has its card.
-const FIRST_CARDS = 48;
+const FIRST_CARDS = FIRST_RUN;
 const LARGEST_SLICE = 768;
 
 function useCardRuns(matches, byId) {
@@ -62,17 +64,21 @@ function useCardRuns(matches, byId) {
   return runs.list;
 }
 
-// The runs to draw: run i holds matches i*CHUNK up to (i+1)*CHUNK. Runs are brought up to
+// The first match of run i: the first run holds FIRST_RUN matches, every other one CHUNK.
+const runStart = (i) => (i === 0 ? 0 : FIRST_RUN + (i - 1) * CHUNK);
+const runCount = (matches) => (matches === 0 ? 0 : 1 + Math.ceil(Math.max(0, matches - FIRST_RUN) / CHUNK));
+
+// The runs to draw: run i holds matches runStart(i) up to runStart(i + 1). Runs are brought up to
 // date in order while their new cards fit into `budget` (the first one always); a run not
 // yet brought up to date keeps the cards it had (`drawn`), hidden, and so does a run past
 // the end of the list until the budget reaches it.
 function runsOf(matches, drawn, byId, budget) {
   const list = [];
-  const count = Math.max(Math.ceil(matches.length / CHUNK), drawn.ids.length);
+  const count = Math.max(runCount(matches.length), drawn.ids.length);
   let left = budget;
   let current = true;
   for (let i = 0; i < count; i += 1) {
-    const entries = sameOr(drawn.entries[i], matches.slice(i * CHUNK, (i + 1) * CHUNK));
+    const entries = sameOr(drawn.entries[i], matches.slice(runStart(i), runStart(i + 1)));
     const before = drawn.ids[i];
     if (entries.length === 0 && !before) continue;
     // The cards to build, or for a run past the end the cards to take out.
@@ -257,7 +263,7 @@ export function VaultList({
 
   return (
     <section aria-label={t('header.vault')} className="flex h-full flex-col">
-      <div className={joinClasses('relative z-20 border-b border-gray-100 bg-white/70 px-4 py-3 backdrop-blur', isMobile && 'safe-area-top')}>
+      <div className={joinClasses('relative z-20 border-b border-gray-100 bg-white/70 px-4 py-3', isMobile && 'safe-area-top')}>
         {isMobile ? (
           <div className="space-y-2">
             {filter}
