@@ -8,7 +8,8 @@
 //     key's time is its keydown as the page's first listener sees it, before the page's own
 //     listeners (which keep Backspace in a text field to the field);
 //   - idle: main-thread busy time of the page (and of it style, layout and script) and host
-//     calls over an idle half minute, once every card is in and the page has settled.
+//     calls over two idle half minutes, once every card is in: the first still holds the
+//     collection of the typing's garbage, the second is the steady state.
 //
 //   node bench/page/vault_large.mjs [--entries 10000] [--idle 30] BRIDGE...
 //
@@ -123,8 +124,9 @@ async function measure(bridgePath) {
       }
     }
 
-    // A half minute alone, with the pointer outside the list, once the last key's cards are
-    // all in and the garbage of the typing is collected.
+    // Two idle windows, with the pointer outside the list, once the last key's cards are all
+    // in: the first still holds the collection of the typing's garbage (the engine collects
+    // it in several rounds over the following seconds), the second is the steady state.
     await page.waitForFunction((n) => window.__shownCards().length === n, ENTRIES, { timeout: 300_000 });
     await page.mouse.move(0, 0);
     await page.waitForTimeout(5000);
@@ -135,6 +137,8 @@ async function measure(bridgePath) {
     const before = await busy();
     await page.waitForTimeout(IDLE_S * 1000);
     const after = await busy();
+    await page.waitForTimeout(IDLE_S * 1000);
+    const steady = await busy();
     const idleCalls = (await bridge.calls()).length - callsBefore;
     const panelsOnScreen = await page.evaluate(() => [...document.querySelectorAll('[role="progressbar"]')].filter((bar) => {
       const box = bar.getBoundingClientRect();
@@ -153,6 +157,7 @@ async function measure(bridgePath) {
       idleBusyPct: ((after.TaskDuration - before.TaskDuration) / IDLE_S) * 100,
       idleRenderPct: ((after.RecalcStyleDuration + after.LayoutDuration - before.RecalcStyleDuration - before.LayoutDuration) / IDLE_S) * 100,
       idleScriptPct: ((after.ScriptDuration - before.ScriptDuration) / IDLE_S) * 100,
+      steadyBusyPct: ((steady.TaskDuration - after.TaskDuration) / IDLE_S) * 100,
       idleCalls,
       panelsOnScreen,
     };
@@ -171,9 +176,9 @@ for (const bridge of bridges) {
 }
 const load = (await import('node:os')).loadavg()[0].toFixed(1);
 console.log(`\n${ENTRIES} entries, paging off, load ${load}; idle window ${IDLE_S} s`);
-console.log('| bridge | host (verify + load) | Unlock click to first card | search key to list, median / slowest: quick; settled | page main thread busy while idle (style + layout, script) | host calls while idle (panels on screen) |');
-console.log('|---|---|---|---|---|---|');
+console.log('| bridge | host (verify + load) | Unlock click to first card | search key to list, median / slowest: quick; settled | page main thread busy while idle, first window (style + layout, script) | busy while idle, next window | host calls over both windows (panels on screen) |');
+console.log('|---|---|---|---|---|---|---|');
 for (const [bridge, r] of rows) {
   const idle = `${r.idleBusyPct.toFixed(1)} % (${r.idleRenderPct.toFixed(1)} %, ${r.idleScriptPct.toFixed(1)} %)`;
-  console.log(`| ${bridge} | ${ms(r.hostMs)} | ${ms(r.firstCardMs)} | ${ms(r.keyMedian)} / ${ms(r.keyMax)}; ${ms(r.settledKeyMedian)} / ${ms(r.settledKeyMax)} | ${idle} | ${r.idleCalls} (${r.panelsOnScreen}) |`);
+  console.log(`| ${bridge} | ${ms(r.hostMs)} | ${ms(r.firstCardMs)} | ${ms(r.keyMedian)} / ${ms(r.keyMax)}; ${ms(r.settledKeyMedian)} / ${ms(r.settledKeyMax)} | ${idle} | ${r.steadyBusyPct.toFixed(1)} % | ${r.idleCalls} (${r.panelsOnScreen}) |`);
 }

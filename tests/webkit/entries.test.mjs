@@ -45,6 +45,33 @@ test('an entry of each kind is added through the form and stored as entered', as
   assert.deepEqual(await world.problems(), []);
 });
 
+// The window paints without compositing: the page steps the bar itself, a pixel at a time,
+// instead of leaving a CSS transition to draw sixty frames a second.
+test('the countdown bar eases to each new share in steps of its own, with no CSS transition', async () => {
+  const bar = card('Google').getByRole('progressbar');
+  await bar.waitFor();
+  assert.equal(await bar.evaluate((el) => getComputedStyle(el).transitionDuration), '0s');
+  const samples = [];
+  const end = Date.now() + 3500;
+  while (Date.now() < end) samples.push(await bar.evaluate((el) => [Number(el.getAttribute('aria-valuenow')), el.style.transform, el.parentElement.getBoundingClientRect().width]));
+  const scale = (transform) => Number(/^scaleX\(([\d.e-]+)\)$/.exec(transform)?.[1]);
+  // Each whole second seen from its start: the shares drawn while it lasted.
+  const seconds = [];
+  for (const [left, transform, width] of samples) {
+    if (seconds.at(-1)?.left !== left) seconds.push({ left, shares: [], width });
+    seconds.at(-1).shares.push(scale(transform));
+  }
+  const whole = seconds.slice(1, -1).filter((s) => s.left !== 30 && s.left !== 1);
+  assert.ok(whole.length >= 1, `a whole second of the countdown was seen: ${JSON.stringify(seconds)}`);
+  for (const { left, shares, width } of whole) {
+    // The move to this second's share takes over the last one where it stands.
+    const to = left / 30;
+    assert.ok(shares.every((x, k) => x >= to - 1e-9 && (k === 0 || x <= shares[k - 1])), `${left}s: steps down to ${to}: ${shares}`);
+    assert.ok(new Set(shares).size >= 3, `${left}s: drawn in steps: ${shares}`);
+    assert.ok(Math.abs(shares.at(-1) - to) <= 1.5 / width, `${left}s: within a pixel of its share by the end: ${shares.at(-1)} vs ${to}`);
+  }
+});
+
 test('an entry is edited through its card and deleted only after the question says yes', async () => {
   await card('github.com').getByRole('button', { name: 'Edit' }).click();
   const form = page.getByRole('dialog', { name: 'Edit Record' });

@@ -110,6 +110,17 @@ function runHeight(cards, isMobile, isTablet) {
 const WAITING_RUN = { contentVisibility: 'hidden', containIntrinsicSize: '0px 0px', visibility: 'hidden', margin: 0 };
 
 const CardRun = memo(function CardRun({ entries, hidden, columns, estimate, t, onEdit, onDelete, hideSensitiveButtons }) {
+  // The same cards when only the run's own state changes, so hiding or showing a run does
+  // not visit its cards.
+  const cards = useMemo(
+    () =>
+      entries.map((entry) => (
+        <FaultBoundary key={entry.id} t={t}>
+          <EntryCard password={entry} onEdit={onEdit} onDelete={onDelete} hideSensitiveButtons={hideSensitiveButtons} />
+        </FaultBoundary>
+      )),
+    [entries, t, onEdit, onDelete, hideSensitiveButtons],
+  );
   return (
     <div
       ref={followSkippingBox}
@@ -118,11 +129,7 @@ const CardRun = memo(function CardRun({ entries, hidden, columns, estimate, t, o
       style={hidden ? WAITING_RUN : { contentVisibility: 'auto', containIntrinsicSize: `auto ${estimate}px` }}
       {...RUN_MARK}
     >
-      {entries.map((entry) => (
-        <FaultBoundary key={entry.id} t={t}>
-          <EntryCard password={entry} onEdit={onEdit} onDelete={onDelete} hideSensitiveButtons={hideSensitiveButtons} />
-        </FaultBoundary>
-      ))}
+      {cards}
     </div>
   );
 });
