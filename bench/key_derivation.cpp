@@ -10,11 +10,13 @@
 // call and unmapped after it (ReferencePopulated, what the program did before it kept one).
 // Each reports the wall time of the derivation and, as thread_cpu_ms, the CPU time of the
 // thread that ran it (page faults included), which a loaded machine disturbs less.
+// InServiceOverWarm runs the two in pairs for the ratio of a derivation in service to a warm one.
 #include <argon2.h>
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +135,47 @@ void BM_DeriveKeyInService(benchmark::State& s) {
     report_cpu(s, cpu);
 }
 BENCHMARK(BM_DeriveKeyInService)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+
+double median_of(std::vector<double> xs) {
+    std::sort(xs.begin(), xs.end());
+    const std::size_t n = xs.size();
+    return n % 2 == 1 ? xs[n / 2] : (xs[n / 2 - 1] + xs[n / 2]) / 2;
+}
+
+// InService and Warm in pairs: each iteration times a warm derivation on the benchmark's
+// thread (right after another one), then lets every worker load the vault and times one
+// derivation on a worker. A loaded machine drifts between two separate rows; within a pair
+// both calls meet the same machine. Reports the medians and the median of the pairs' ratios.
+void BM_DeriveKeyInServiceOverWarm(benchmark::State& s) {
+    bench::Vault vault(2000, kWorkers);
+    std::vector<double> warm_ms, service_ms, ratios;
+    for (auto _ : s) {
+        derive_or_abort();
+        const Timing warm_call = timed(derive_or_abort);
+        std::vector<std::future<void>> loads;
+        for (std::size_t w = 0; w < kWorkers; ++w) {
+            auto load = std::make_shared<std::packaged_task<void()>>([&vault] {
+                auto loaded = load_password_entries(vault.app, *vault.state, kPassword);
+                if (!loaded || loaded->size() != 2000) std::abort();
+            });
+            loads.push_back(load->get_future());
+            vault.app.pool().spawn([load] { (*load)(); });
+        }
+        for (auto& f : loads) f.get();
+        const Timing service_call = on_worker(vault, [] { return timed(derive_or_abort); });
+        s.SetIterationTime(service_call.wall);
+        warm_ms.push_back(1e3 * warm_call.wall);
+        service_ms.push_back(1e3 * service_call.wall);
+        ratios.push_back(service_call.wall / warm_call.wall);
+    }
+    s.counters["warm_ms"] = median_of(warm_ms);
+    s.counters["in_service_ms"] = median_of(service_ms);
+    s.counters["ratio"] = median_of(ratios);
+}
+BENCHMARK(BM_DeriveKeyInServiceOverWarm)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(16);
 
 void reference_or_abort() {
     unsigned char key[32];
