@@ -114,21 +114,26 @@ auto on_worker(bench::Vault& vault, F task) {
     return done.get();
 }
 
+// Lets each of the core's workers load the vault of 2,000 entries, and waits for them.
+void load_on_every_worker(bench::Vault& vault) {
+    std::vector<std::future<void>> loads;
+    for (std::size_t w = 0; w < kWorkers; ++w) {
+        auto load = std::make_shared<std::packaged_task<void()>>([&vault] {
+            auto loaded = load_password_entries(vault.app, *vault.state, kPassword);
+            if (!loaded || loaded->size() != 2000) std::abort();
+        });
+        loads.push_back(load->get_future());
+        vault.app.pool().spawn([load] { (*load)(); });
+    }
+    for (auto& f : loads) f.get();
+}
+
 void BM_DeriveKeyInService(benchmark::State& s) {
     bench::Vault vault(2000, kWorkers);
     double cpu = 0;
     for (auto _ : s) {
         s.PauseTiming();
-        std::vector<std::future<void>> loads;
-        for (std::size_t w = 0; w < kWorkers; ++w) {
-            auto load = std::make_shared<std::packaged_task<void()>>([&vault] {
-                auto loaded = load_password_entries(vault.app, *vault.state, kPassword);
-                if (!loaded || loaded->size() != 2000) std::abort();
-            });
-            loads.push_back(load->get_future());
-            vault.app.pool().spawn([load] { (*load)(); });
-        }
-        for (auto& f : loads) f.get();
+        load_on_every_worker(vault);
         s.ResumeTiming();
         record(s, on_worker(vault, [] { return timed(derive_or_abort); }), cpu);
     }
@@ -152,16 +157,7 @@ void BM_DeriveKeyInServiceOverWarm(benchmark::State& s) {
     for (auto _ : s) {
         derive_or_abort();
         const Timing warm_call = timed(derive_or_abort);
-        std::vector<std::future<void>> loads;
-        for (std::size_t w = 0; w < kWorkers; ++w) {
-            auto load = std::make_shared<std::packaged_task<void()>>([&vault] {
-                auto loaded = load_password_entries(vault.app, *vault.state, kPassword);
-                if (!loaded || loaded->size() != 2000) std::abort();
-            });
-            loads.push_back(load->get_future());
-            vault.app.pool().spawn([load] { (*load)(); });
-        }
-        for (auto& f : loads) f.get();
+        load_on_every_worker(vault);
         const Timing service_call = on_worker(vault, [] { return timed(derive_or_abort); });
         s.SetIterationTime(service_call.wall);
         warm_ms.push_back(1e3 * warm_call.wall);

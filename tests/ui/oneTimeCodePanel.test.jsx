@@ -250,12 +250,12 @@ describe('the bars’ motion', () => {
   });
 
   test.each([
-    // [from, to, bar width in device pixels, steps]
-    ['a second of a 300-px bar', 20 / 30, 19 / 30, 300, 10],
-    ['a move under a pixel', 0.5, 0.499, 300, 1],
+    // [from, to, bar width in device pixels, steps of two pixels]
+    ['a second of a 300-px bar', 20 / 30, 19 / 30, 300, 5],
+    ['a move under a step', 0.5, 0.499, 300, 1],
     ['the refill at a new step', 1 / 30, 1, 300, MOST_STEPS],
     ['a bar not laid out', 0.5, 0.4, 0, 1],
-  ])('%s: one step a pixel, between 1 and the most', (_name, from, to, width, count) => {
+  ])('%s: one step every two pixels, between 1 and the most', (_name, from, to, width, count) => {
     const steps = moveSteps(from, to, width, 5000);
     expect(steps).toHaveLength(count);
     expect(steps.at(-1)).toEqual({ at: 6000, share: to });
@@ -278,7 +278,7 @@ describe('the bars’ motion', () => {
 
   test('bars take their first share at once, then step to a new one over a second on one shared timer', () => {
     vi.useFakeTimers();
-    const [a, b] = [barIn(100), barIn(100)];
+    const [a, b] = [barIn(200), barIn(200)];
     moveBar(a, 1);
     moveBar(b, 1);
     expect(filled(a, b)).toEqual(['scaleX(1)', 'scaleX(1)']);
@@ -299,7 +299,7 @@ describe('the bars’ motion', () => {
 
   test('a new share during a move starts from the step drawn; a stopped bar leaves no timer', () => {
     vi.useFakeTimers();
-    const bar = barIn(100);
+    const bar = barIn(200);
     moveBar(bar, 1);
     moveBar(bar, 0);
     vi.advanceTimersByTime(343);

@@ -45,7 +45,7 @@ test('an entry of each kind is added through the form and stored as entered', as
   assert.deepEqual(await world.problems(), []);
 });
 
-// The window paints without compositing: the page steps the bar itself, a pixel at a time,
+// The window paints without compositing: the page steps the bar itself, two pixels at a time,
 // instead of leaving a CSS transition to draw sixty frames a second.
 test('the countdown bar eases to each new share in steps of its own, with no CSS transition', async () => {
   const bar = card('Google').getByRole('progressbar');
@@ -68,7 +68,7 @@ test('the countdown bar eases to each new share in steps of its own, with no CSS
     const to = left / 30;
     assert.ok(shares.every((x, k) => x >= to - 1e-9 && (k === 0 || x <= shares[k - 1])), `${left}s: steps down to ${to}: ${shares}`);
     assert.ok(new Set(shares).size >= 3, `${left}s: drawn in steps: ${shares}`);
-    assert.ok(Math.abs(shares.at(-1) - to) <= 1.5 / width, `${left}s: within a pixel of its share by the end: ${shares.at(-1)} vs ${to}`);
+    assert.ok(Math.abs(shares.at(-1) - to) <= 2.5 / width, `${left}s: within a step of its share by the end: ${shares.at(-1)} vs ${to}`);
   }
 });
 

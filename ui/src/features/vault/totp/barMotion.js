@@ -1,12 +1,15 @@
 // The countdown bars' motion in a window that paints without GPU compositing. Each change of
 // a bar's filled share eases out over one second, as a CSS `ease-out` transition would, but is
-// drawn in steps of one device pixel, each at the moment the eased edge reaches it, all from
-// one timer shared by every bar. Without compositing a CSS transition is drawn on the page's
-// thread at every frame the screen shows, sixty a second, each frame costing as much as any
-// change of the page; the steps cost one frame for each pixel the edges move, some ten a
+// drawn in steps of STEP_PX device pixels, each at the moment the eased edge reaches it, all
+// from one timer shared by every bar. Without compositing a CSS transition is drawn on the
+// page's thread at every frame the screen shows, sixty a second, each frame costing as much
+// as any change of the page; the steps cost one frame for each step of the edges, some five a
 // second for all bars together. The bar is filled by scaling it along its width.
 
 export const MOVE_MS = 1000;
+// Two device pixels a step: a frame of a window without compositing costs some milliseconds
+// whatever it changes, and half the frames of one-pixel steps still draw the ease.
+export const STEP_PX = 2;
 // The most steps of one move: a move across the whole bar (the refill at a new 30-second
 // step) is drawn at the screen's rate.
 export const MOST_STEPS = 60;
@@ -30,10 +33,10 @@ export function easeOutTimeFor(progress) {
 }
 
 // The steps of a move from share `from` to share `to` (0 to 1) of a bar `widthPx` device
-// pixels wide, started at `start` (milliseconds): one step a pixel, at least one and at most
-// MOST_STEPS, each { at, share }, the last one `to` at the end of the move.
+// pixels wide, started at `start` (milliseconds): one step every STEP_PX pixels, at least one
+// and at most MOST_STEPS, each { at, share }, the last one `to` at the end of the move.
 export function moveSteps(from, to, widthPx, start) {
-  const count = Math.min(MOST_STEPS, Math.max(1, Math.ceil(Math.abs(to - from) * widthPx)));
+  const count = Math.min(MOST_STEPS, Math.max(1, Math.ceil((Math.abs(to - from) * widthPx) / STEP_PX)));
   const steps = [];
   for (let k = 1; k <= count; k += 1) {
     steps.push({ at: start + MOVE_MS * easeOutTimeFor(k / count), share: k === count ? to : from + ((to - from) * k) / count });
