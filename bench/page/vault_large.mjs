@@ -22,6 +22,7 @@
 import { performance } from 'node:perf_hooks';
 import { launchBrowser, makeTempHome, openPage, startBridge } from '../../tests/browser/harness/index.mjs';
 import { seedEntries } from '../../tests/browser/harness/vault.mjs';
+import { PASSWORD, SEARCH_PLACEHOLDER, SEARCH_STEPS, expectedList, installProbes, largeVault, median, ms } from './largeVault.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -38,28 +39,7 @@ if (bridges.length === 0) {
   process.exit(2);
 }
 
-const PASSWORD = 'large-vault';
-const entries = Array.from({ length: ENTRIES }, (_, i) => {
-  const n = i + 1;
-  const base = { id: `e${n}`, website: `Site ${n}`, username: `user${n}`, notes: `note ${n}` };
-  return n % 5 === 0
-    ? { ...base, type: 'mfa', dataType: 'mfa', secret: 'JBSWY3DPEHPK3PXP' }
-    : { ...base, type: 'password', dataType: 'password', password: `pw-${n}` };
-});
-
-// Installed before the page's scripts: the key clock sees every keydown first.
-const PROBES = `addEventListener('keydown', (event) => { window.__keyAt = event.timeStamp; }, true);
-window.__shownCards = (limit = Infinity) => {
-  const shown = [];
-  for (const card of document.querySelectorAll('article')) {
-    if (shown.length >= limit) break;
-    if (card.checkVisibility()) shown.push(card);
-  }
-  return shown;
-};`;
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const ms = (x) => `${Math.round(x)} ms`;
+const entries = largeVault(ENTRIES);
 
 async function measure(bridgePath) {
   process.env.KORVANE_TEST_BRIDGE = bridgePath;
@@ -76,7 +56,7 @@ async function measure(bridgePath) {
     await bridge.invoke('load_passwords', { masterPassword: PASSWORD });
     const hostMs = performance.now() - hostStart;
 
-    const { page, context } = await openPage(browser, bridge, { initScripts: [PROBES] });
+    const { page, context } = await openPage(browser, bridge, { initScripts: [installProbes] });
     await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
     await page.getByLabel('Master Password', { exact: true }).fill(PASSWORD);
     await page.evaluate(() => {
@@ -93,32 +73,25 @@ async function measure(bridgePath) {
     await page.waitForFunction((n) => window.__shownCards().length === n, ENTRIES, { timeout: 300_000 });
 
     // Search keys: each from its key-down to the first frame with the new list.
-    const search = page.getByPlaceholder('Search website, username or description...');
+    const search = page.getByPlaceholder(SEARCH_PLACEHOLDER);
     await search.focus();
-    const matches = (text) => entries.filter((e) => [e.website, e.username, e.description, e.type].some((f) => String(f ?? '').toLowerCase().includes(text.toLowerCase())));
     const keyTimes = [];
     const settledKeyTimes = [];
-    const word = 'Site 123';
-    const steps = [...[...word].map((_, i) => word.slice(0, i + 1)), ...[...word].map((_, i) => word.slice(0, word.length - 1 - i))];
     // The list is updated for a person once the cards at its top are the right ones.
     for (const [times, settled] of [[keyTimes, false], [settledKeyTimes, true]]) {
       await page.waitForFunction((n) => window.__shownCards().length === n, ENTRIES, { timeout: 300_000 });
-      for (let i = 0; i < steps.length; i += 1) {
-        const matching = matches(steps[i]);
-        const expected = { count: matching.length, top: matching.slice(0, 6).map((e) => e.website) };
+      for (const step of SEARCH_STEPS) {
+        const expected = expectedList(entries, step.text);
         await page.evaluate(() => { window.__keyAt = null; });
-        await page.keyboard.press(i < word.length ? word[i] : 'Backspace');
-        await page.waitForFunction(({ count, top }) => {
-          // The first cards shown, and one more to tell a short list from a longer one.
-          const cards = window.__shownCards(7);
-          if (window.__keyAt === null || cards.length < top.length || (count < 6 && cards.length !== count)) return false;
-          if (top.some((name, k) => cards[k].getAttribute('aria-label') !== name)) return false;
+        await page.keyboard.press(step.key);
+        await page.waitForFunction((list) => {
+          if (window.__keyAt === null || !window.__showsList(list)) return false;
           window.__listAt = performance.now();
           return true;
         }, expected, { timeout: 300_000, polling: 'raf' });
         times.push(await page.evaluate(() => window.__listAt - window.__keyAt));
         if (settled) {
-          await page.waitForFunction((n) => window.__shownCards().length === n, matching.length, { timeout: 300_000 });
+          await page.waitForFunction((n) => window.__shownCards().length === n, expected.count, { timeout: 300_000 });
           await page.waitForTimeout(500);
         }
       }

@@ -1,0 +1,57 @@
+// The large vault of the page benchmarks and how a person types into its search box.
+export const PASSWORD = 'large-vault';
+export const SEARCH_PLACEHOLDER = 'Search website, username or description...';
+
+// `count` entries; every fifth is a one-time-code entry.
+export function largeVault(count) {
+  return Array.from({ length: count }, (_, i) => {
+    const n = i + 1;
+    const base = { id: `e${n}`, website: `Site ${n}`, username: `user${n}`, notes: `note ${n}` };
+    return n % 5 === 0
+      ? { ...base, type: 'mfa', dataType: 'mfa', secret: 'JBSWY3DPEHPK3PXP' }
+      : { ...base, type: 'password', dataType: 'password', password: `pw-${n}` };
+  });
+}
+
+// "Site 123" typed and erased: each step's search text and the key that makes it.
+const WORD = 'Site 123';
+export const SEARCH_STEPS = [
+  ...[...WORD].map((key, i) => ({ text: WORD.slice(0, i + 1), key })),
+  ...[...WORD].map((_, i) => ({ text: WORD.slice(0, WORD.length - 1 - i), key: 'Backspace' })),
+];
+
+// What the list must show after a step: the number of matches (website, username,
+// description and kind, in lower case, in stored order as the card order "usage" leaves them
+// with no use counted) and the first six cards' names.
+export function expectedList(entries, text) {
+  const query = text.toLowerCase();
+  const matching = entries.filter((e) => [e.website, e.username, e.description, e.type].some((f) => String(f ?? '').toLowerCase().includes(query)));
+  return { count: matching.length, top: matching.slice(0, 6).map((e) => e.website) };
+}
+
+// Page-side probes, run in the page: `__keyAt`, the time of a key's first event as a listener
+// on the window sees it (its keydown; its beforeinput where none came, as WebKitWebDriver sends
+// Backspace; cleared by the caller before each key), `__shownCards(limit)`, the cards shown (in the document and
+// drawn) in order, and `__showsList({ count, top })`, whether the first cards shown are the
+// first six of such a list, with one more to tell a short list from a longer one.
+export function installProbes() {
+  const first = (event) => { window.__keyAt ??= event.timeStamp; };
+  addEventListener('keydown', first, true);
+  addEventListener('beforeinput', first, true);
+  window.__shownCards = (limit = Infinity) => {
+    const shown = [];
+    for (const card of document.querySelectorAll('article')) {
+      if (shown.length >= limit) break;
+      if (card.checkVisibility()) shown.push(card);
+    }
+    return shown;
+  };
+  window.__showsList = ({ count, top }) => {
+    const cards = window.__shownCards(7);
+    if (cards.length < top.length || (count < 6 && cards.length !== count)) return false;
+    return top.every((name, k) => cards[k].getAttribute('aria-label') === name);
+  };
+}
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+export const ms = (x) => `${Math.round(x)} ms`;

@@ -1,0 +1,86 @@
+// Search keys in the real window, as vault_large.mjs times them in Chromium: the shipped
+// window and page (korvane-webkit-host, the program with automation allowed) driven through
+// WebKitWebDriver with real key events, on a vault of N entries (every fifth a one-time-code
+// entry, paging off). Each key of "Site 123" typed and erased is timed from its keydown, as a
+// listener on the window sees it first, to the first frame whose top cards are the new
+// list's (a check in every animation frame), once typed as soon as the list has changed
+// ("quick") and once on a settled list ("settled"). Hosts are measured one after the other.
+//
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/page/window_keys.mjs [--entries 10000] HOST...
+import { startWindow } from '../../tests/webkit/harness/index.mjs';
+import { PASSWORD, SEARCH_PLACEHOLDER, SEARCH_STEPS, expectedList, installProbes, largeVault, median, ms } from './largeVault.mjs';
+
+const args = process.argv.slice(2);
+const at = args.indexOf('--entries');
+const ENTRIES = at < 0 ? 10000 : Number(args.splice(at, 2)[1]);
+const hosts = args;
+if (hosts.length === 0) {
+  console.error('usage: node bench/page/window_keys.mjs [--entries N] HOST...');
+  process.exit(2);
+}
+const entries = largeVault(ENTRIES);
+
+async function measure(host) {
+  process.env.KORVANE_WEBKIT_HOST = host;
+  const world = await startWindow({});
+  try {
+    const { page, bridge } = world;
+    await bridge.invoke('setup_master_password', { password: PASSWORD });
+    await bridge.invoke('process_import_with_resolution', { passwords: entries, resolution: { mode: 'add', conflicts: {} }, masterPassword: PASSWORD });
+    await world.reload();
+    await page.evaluate(installProbes);
+    // Every frame checks the list a key waits for and notes when it first shows.
+    await page.evaluate(() => {
+      window.__expected = null;
+      const check = () => {
+        if (window.__expected && window.__keyAt !== null && window.__showsList(window.__expected)) {
+          window.__listAt = performance.now();
+          window.__expected = null;
+        }
+        requestAnimationFrame(check);
+      };
+      requestAnimationFrame(check);
+    });
+    await page.getByLabel('Master Password', { exact: true }).fill(PASSWORD);
+    await page.getByRole('button', { name: 'Unlock Vault' }).click();
+    const allShown = (n) => page.waitForFunction((count) => window.__shownCards().length === count, n, { timeout: 600_000, polling: 200 });
+    await allShown(ENTRIES);
+    await page.getByPlaceholder(SEARCH_PLACEHOLDER).click();
+    const times = { quick: [], settled: [] };
+    for (const kind of ['quick', 'settled']) {
+      await allShown(ENTRIES);
+      for (const step of SEARCH_STEPS) {
+        const expected = expectedList(entries, step.text);
+        await page.evaluate((list) => {
+          window.__keyAt = null;
+          window.__listAt = null;
+          window.__expected = list;
+        }, expected);
+        await page.keyboard.press(step.key === 'Backspace' ? '\uE003' : step.key);
+        await page.waitForFunction(() => window.__listAt !== null, null, { timeout: 300_000, polling: 10 });
+        times[kind].push(await page.evaluate(() => window.__listAt - window.__keyAt));
+        if (kind === 'settled') {
+          await allShown(expected.count);
+          await page.waitForTimeout(500);
+        }
+      }
+    }
+    return times;
+  } finally {
+    await world.close();
+  }
+}
+
+const rows = [];
+for (const host of hosts) {
+  const r = await measure(host);
+  rows.push([host, r]);
+  console.log(host, JSON.stringify({ quick: r.quick.map(Math.round), settled: r.settled.map(Math.round) }));
+}
+const load = (await import('node:os')).loadavg()[0].toFixed(1);
+console.log(`\n${ENTRIES} entries, paging off, load ${load}; real window`);
+console.log('| host | search key to list, median / slowest: quick | settled |');
+console.log('|---|---|---|');
+for (const [host, r] of rows) {
+  console.log(`| ${host} | ${ms(median(r.quick))} / ${ms(Math.max(...r.quick))} | ${ms(median(r.settled))} / ${ms(Math.max(...r.settled))} |`);
+}
