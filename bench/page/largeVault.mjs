@@ -29,11 +29,13 @@ export function expectedList(entries, text) {
   return { count: matching.length, top: matching.slice(0, 6).map((e) => e.website) };
 }
 
-// Page-side probes, run in the page: `__keyAt`, the time of a key's first event as a listener
-// on the window sees it (its keydown; its beforeinput where none came, as WebKitWebDriver sends
-// Backspace; cleared by the caller before each key), `__shownCards(limit)`, the cards shown (in the document and
-// drawn) in order, and `__showsList({ count, top })`, whether the first cards shown are the
-// first six of such a list, with one more to tell a short list from a longer one.
+// Page-side probes, run in the page: `__keyAt`, the time of a key's first event as a
+// listener on the window sees it (its keydown; its beforeinput where none came, as
+// WebKitWebDriver sends Backspace; cleared by the caller before each key);
+// `__shownCards(limit)`, the cards shown in order (in the document, drawn, and not in a part
+// of the list put out of sight, which assistive technology skips too); and
+// `__showsList({ count, top })`, whether the first cards shown are the first six of such a
+// list, with one more to tell a short list from a longer one.
 export function installProbes() {
   const first = (event) => { window.__keyAt ??= event.timeStamp; };
   addEventListener('keydown', first, true);
@@ -42,7 +44,7 @@ export function installProbes() {
     const shown = [];
     for (const card of document.querySelectorAll('article')) {
       if (shown.length >= limit) break;
-      if (card.checkVisibility()) shown.push(card);
+      if (card.checkVisibility() && !card.closest('[aria-hidden="true"]')) shown.push(card);
     }
     return shown;
   };

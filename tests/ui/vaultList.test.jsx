@@ -144,6 +144,29 @@ describe('a long list', () => {
     expect(card('Site 10')).toBe(kept);
   });
 
+  test('cards waiting for their slice take no room, are skipped by assistive technology and never keep focus', async () => {
+    await show({ passwords: many });
+    await waitFor(() => expect(names()).toHaveLength(many.length));
+    // Typed outside act, which would draw every slice at once.
+    const search = screen.getByPlaceholderText('Search website, username or description...');
+    globalThis.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(search, 'site 1');
+      search.dispatchEvent(new Event('input', { bubbles: true }));
+      await Promise.resolve();
+    } finally {
+      globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+    }
+    const waiting = screen.getByRole('article', { name: 'Site 50', hidden: true }).closest('[aria-hidden="true"]');
+    expect(waiting).not.toBeNull();
+    expect(waiting.style.height).toBe('0px');
+    expect(waiting.style.overflow).toBe('hidden');
+    expect(names()).not.toContain('Site 50');
+    const button = within(waiting).getAllByRole('button', { hidden: true })[0];
+    button.focus();
+    expect(document.activeElement).not.toBe(button);
+  });
+
   test('a card that left the list comes back with its fields hidden', async () => {
     await show({ passwords: many });
     await waitFor(() => expect(names()).toHaveLength(many.length));

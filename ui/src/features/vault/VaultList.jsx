@@ -104,10 +104,15 @@ function runHeight(cards, isMobile, isTablet) {
   return Math.ceil(cards / columns) * CARD_HEIGHT_PX;
 }
 
-// A run waiting for its slice is neither drawn nor laid out and takes no room; its cards
-// keep their layout for when it is drawn again, which is far cheaper than taking them out of
-// the layout and putting them back.
-const WAITING_RUN = { contentVisibility: 'hidden', containIntrinsicSize: '0px 0px', visibility: 'hidden', margin: 0 };
+// A run waiting for its slice takes no room and shows nothing: it shrinks to nothing and
+// clips its cards, which keep their layout for when it is drawn again (far cheaper than
+// taking them out of the layout and putting them back). It changes no property its cards
+// inherit: WebKit restyles every element below a box whose inherited style changes
+// (visibility, inert, content-visibility: hidden, display: none), close to a millisecond a
+// card, so hiding the old list after a keystroke would hold the page for seconds. Assistive
+// technology skips it, and focus that lands in it by Tab is let go.
+const WAITING = { height: 0, overflow: 'hidden', margin: 0 };
+const leaveHidden = (event) => event.target.blur?.();
 
 const CardRun = memo(function CardRun({ entries, hidden, columns, estimate, t, onEdit, onDelete, hideSensitiveButtons }) {
   // The same cards when only the run's own state changes, so hiding or showing a run does
@@ -126,7 +131,8 @@ const CardRun = memo(function CardRun({ entries, hidden, columns, estimate, t, o
       ref={followSkippingBox}
       aria-hidden={hidden || undefined}
       className={joinClasses('grid gap-4', columns)}
-      style={hidden ? WAITING_RUN : { contentVisibility: 'auto', containIntrinsicSize: `auto ${estimate}px` }}
+      style={{ contentVisibility: 'auto', containIntrinsicSize: `auto ${estimate}px`, ...(hidden && WAITING) }}
+      onFocus={hidden ? leaveHidden : undefined}
       {...RUN_MARK}
     >
       {cards}
@@ -245,7 +251,7 @@ export function VaultList({
     const empty = view.entries.length === 0;
     body = (
       <>
-        <div hidden={empty} className="space-y-4">
+        <div aria-hidden={empty || undefined} className="space-y-4" style={empty ? WAITING : undefined} onFocus={empty ? leaveHidden : undefined}>
           <SharedTexts>
             {runs.map(({ key, entries, hidden }) => (
               <CardRun
