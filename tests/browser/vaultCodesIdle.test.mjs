@@ -52,20 +52,34 @@ test('idle panels ask once per step and only on screen; a card scrolled into vie
   await page.clock.runFor(1000);
   const first = page.getByRole('article', { name: 'Site 1', exact: true });
   await first.getByRole('button', { name: 'Current code' }).filter({ hasText: /^\d{6}$/ }).waitFor();
-  // Every answer of that step is in before the quiet minute starts.
+  const last = page.getByRole('article', { name: `Site ${COUNT}` });
+  for (const end = Date.now() + 60_000; (await page.getByRole('article').count()) !== COUNT; ) {
+    assert.ok(Date.now() < end, 'every card is in the document');
+    await page.waitForTimeout(200);
+  }
+
+  // The panels on screen, and how many of them show both their codes.
+  const panelsOnScreen = () =>
+    page.evaluate(() => {
+      const panels = [...document.querySelectorAll('[role="progressbar"]')].filter((bar) => {
+        const box = bar.getBoundingClientRect();
+        return box.bottom > 0 && box.top < innerHeight && box.width > 0;
+      });
+      return { all: panels.length, answered: panels.filter((bar) => (bar.closest('[role="group"]')?.textContent.match(/\d{6}/g) ?? []).length >= 2).length };
+    });
+  let panels = await panelsOnScreen();
+  assert.ok(panels.all > 0 && panels.all < 20, `${panels.all} panels on screen`);
+  // Every panel on screen has its answers of that step, and the page has stopped asking,
+  // before the quiet minute starts (a loaded machine draws and asks late).
+  for (const end = Date.now() + 60_000; panels.answered < panels.all; panels = await panelsOnScreen()) {
+    assert.ok(Date.now() < end, `${panels.answered} of ${panels.all} panels on screen show their codes`);
+    await page.waitForTimeout(200);
+  }
   for (let seen = -1, now = (await codeCalls()).length; now !== seen; now = (await codeCalls()).length) {
     seen = now;
-    await page.waitForTimeout(1000);
+    await page.waitForTimeout(2000);
   }
-  const last = page.getByRole('article', { name: `Site ${COUNT}` });
-  assert.equal(await page.getByRole('article').count(), COUNT, 'every card is in the document');
-
-  const onScreen = await page.evaluate(() =>
-    [...document.querySelectorAll('[role="progressbar"]')].filter((bar) => {
-      const box = bar.getBoundingClientRect();
-      return box.bottom > 0 && box.top < innerHeight && box.width > 0;
-    }).length);
-  assert.ok(onScreen > 0 && onScreen < 20, `${onScreen} panels on screen`);
+  const onScreen = panels.all;
 
   // A minute alone: the page crosses two steps.
   const before = (await codeCalls()).length;
@@ -73,7 +87,7 @@ test('idle panels ask once per step and only on screen; a card scrolled into vie
   await page.waitForTimeout(500);
   const idle = (await codeCalls()).slice(before);
   assert.ok(idle.length > 0, 'the panels on screen ask at the new steps');
-  assert.ok(idle.length <= 2 * onScreen, `${idle.length} code calls for ${onScreen} panels over two steps`);
+  assert.ok(idle.length <= 2 * onScreen, `${idle.length} code calls for ${onScreen} panels over two steps: ${idle.map((c) => c.cmd).join(', ')}`);
   assert.ok(idle.every((c) => c.args.secret === COMMON), 'the last card asked nothing while off screen');
 
   // Scrolled into view, the last card asks its codes once and shows what the host answers.

@@ -76,6 +76,14 @@ private:
 // The run that opens the program's own page instead of the fixture.
 constexpr int kPageRun = 4;
 
+// Runs the main loop until `done()` holds or `ms` milliseconds have passed.
+void spin_until(const std::function<bool()>& done, int ms) {
+    const gint64 end = g_get_monotonic_time() + gint64{ms} * 1000;
+    while (!done() && g_get_monotonic_time() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
+}
+
 struct Check {
     std::string name;
     std::string body;  // body of an async JS function; returns a string
@@ -211,6 +219,11 @@ private:
             "return location.href;",
             "korvane://localhost/index.html https://example.com/help", {},
             [this](std::string got) {
+                // The web view asks for the new window on its own time, which a loaded machine
+                // can put after the round trip above: wait for the launcher, then a moment more
+                // for a second request that must not come.
+                spin_until([this] { return !launcher_->opened().empty(); }, 10000);
+                spin_until([] { return false; }, 300);
                 for (const auto& url : launcher_->opened()) got += " " + url;
                 return got;
             });
