@@ -104,14 +104,15 @@ function runHeight(cards, isMobile, isTablet) {
   return Math.ceil(cards / columns) * CARD_HEIGHT_PX;
 }
 
-// A run waiting for its slice takes no room and shows nothing: it shrinks to nothing and
-// clips its cards, which keep their layout for when it is drawn again (far cheaper than
-// taking them out of the layout and putting them back). It changes no property its cards
-// inherit: WebKit restyles every element below a box whose inherited style changes
+// A run waiting for its slice takes no room and shows nothing: it shrinks to nothing, clips
+// its cards and is drawn far above the screen, so the browser never counts it as on screen
+// and goes on skipping its cards, which keep their layout for when it is drawn again (far
+// cheaper than taking them out of the layout and putting them back). It changes no property
+// its cards inherit: WebKit restyles every element below a box whose inherited style changes
 // (visibility, inert, content-visibility: hidden, display: none), close to a millisecond a
 // card, so hiding the old list after a keystroke would hold the page for seconds. Assistive
 // technology skips it, and focus that lands in it by Tab is let go.
-const WAITING = { height: 0, overflow: 'hidden', margin: 0 };
+const WAITING = { height: 0, overflow: 'hidden', margin: 0, transform: 'translateY(-100000px)' };
 const leaveHidden = (event) => event.target.blur?.();
 
 const CardRun = memo(function CardRun({ entries, hidden, columns, estimate, t, onEdit, onDelete, hideSensitiveButtons }) {
