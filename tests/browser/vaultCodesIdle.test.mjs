@@ -4,6 +4,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, pauseClock, startWorld } from './harness/index.mjs';
 import { logInThroughPage } from './harness/screens.mjs';
+import { eventually } from './harness/transfer.mjs';
 import { seedEntries } from './harness/vault.mjs';
 
 const PASSWORD = 'idle-codes';
@@ -53,10 +54,7 @@ test('idle panels ask once per step and only on screen; a card scrolled into vie
   const first = page.getByRole('article', { name: 'Site 1', exact: true });
   await first.getByRole('button', { name: 'Current code' }).filter({ hasText: /^\d{6}$/ }).waitFor();
   const last = page.getByRole('article', { name: `Site ${COUNT}` });
-  for (const end = Date.now() + 60_000; (await page.getByRole('article').count()) !== COUNT; ) {
-    assert.ok(Date.now() < end, 'every card is in the document');
-    await page.waitForTimeout(200);
-  }
+  await eventually(async () => (await page.getByRole('article').count()) === COUNT, { what: 'every card in the document', timeout: 60_000 });
 
   // The panels on screen, and how many of them show both their codes.
   const panelsOnScreen = () =>
@@ -67,14 +65,14 @@ test('idle panels ask once per step and only on screen; a card scrolled into vie
       });
       return { all: panels.length, answered: panels.filter((bar) => (bar.closest('[role="group"]')?.textContent.match(/\d{6}/g) ?? []).length >= 2).length };
     });
-  let panels = await panelsOnScreen();
-  assert.ok(panels.all > 0 && panels.all < 20, `${panels.all} panels on screen`);
+  const shown = await panelsOnScreen();
+  assert.ok(shown.all > 0 && shown.all < 20, `${shown.all} panels on screen`);
   // Every panel on screen has its answers of that step, and the page has stopped asking,
   // before the quiet minute starts (a loaded machine draws and asks late).
-  for (const end = Date.now() + 60_000; panels.answered < panels.all; panels = await panelsOnScreen()) {
-    assert.ok(Date.now() < end, `${panels.answered} of ${panels.all} panels on screen show their codes`);
-    await page.waitForTimeout(200);
-  }
+  const panels = await eventually(async () => {
+    const now = await panelsOnScreen();
+    return now.answered === now.all && now;
+  }, { what: 'every panel on screen to show its codes', timeout: 60_000 });
   for (let seen = -1, now = (await codeCalls()).length; now !== seen; now = (await codeCalls()).length) {
     seen = now;
     await page.waitForTimeout(2000);
