@@ -35,8 +35,16 @@ export function expectedList(entries, text) {
 // `__shownCards(limit)`, the cards shown in order (in the document, drawn, and not in a part
 // of the list put out of sight, which assistive technology skips too); and
 // `__showsList({ count, top })`, whether the first cards shown are the first six of such a
-// list, with one more to tell a short list from a longer one.
+// list, with one more to tell a short list from a longer one; `__noteDrawn()`, called in an
+// animation frame, notes that frame's start in `__frameAt` and in `__listAt` the time a
+// message posted then is delivered, once the frame has been laid out and painted.
 export function installProbes() {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => { window.__listAt = performance.now(); };
+  window.__noteDrawn = () => {
+    window.__frameAt = performance.now();
+    channel.port2.postMessage(0);
+  };
   const first = (event) => { window.__keyAt ??= event.timeStamp; };
   addEventListener('keydown', first, true);
   addEventListener('beforeinput', first, true);

@@ -2,8 +2,9 @@
 // example today's build and a baseline build), one after the other on the same machine:
 //   - first card: from the Unlock click to the first card in the document, and the host's
 //     own time for the same two commands (verify, load) sent alone;
-//   - search: from a key press in the search box to the first frame whose top cards are the
-//     new list's (median and slowest of the keys of "Site 123" typed and erased). A card
+//   - search: from a key press in the search box to the end of the first frame whose top
+//     cards are the new list's (laid out and painted: a message posted from that frame's
+//     check has arrived), median and slowest of the keys of "Site 123" typed and erased. A card
 //     counts when it is shown: in the document and not inside a hidden part of the list. The
 //     key's time is its keydown as the page's first listener sees it, before the page's own
 //     listeners (which keep Backspace in a text field to the field);
@@ -82,13 +83,14 @@ async function measure(bridgePath) {
       await page.waitForFunction((n) => window.__shownCards().length === n, ENTRIES, { timeout: 300_000 });
       for (const step of SEARCH_STEPS) {
         const expected = expectedList(entries, step.text);
-        await page.evaluate(() => { window.__keyAt = null; });
+        await page.evaluate(() => { window.__keyAt = null; window.__listAt = null; });
         await page.keyboard.press(step.key);
         await page.waitForFunction((list) => {
           if (window.__keyAt === null || !window.__showsList(list)) return false;
-          window.__listAt = performance.now();
+          window.__noteDrawn();
           return true;
         }, expected, { timeout: 300_000, polling: 'raf' });
+        await page.waitForFunction(() => window.__listAt !== null, null, { timeout: 300_000 });
         times.push(await page.evaluate(() => window.__listAt - window.__keyAt));
         if (settled) {
           await page.waitForFunction((n) => window.__shownCards().length === n, expected.count, { timeout: 300_000 });

@@ -2,9 +2,11 @@
 // window and page (korvane-webkit-host, the program with automation allowed) driven through
 // WebKitWebDriver with real key events, on a vault of N entries (every fifth a one-time-code
 // entry, paging off). Each key of "Site 123" typed and erased is timed from its keydown, as a
-// listener on the window sees it first, to the first frame whose top cards are the new
-// list's (a check in every animation frame), once typed as soon as the list has changed
-// ("quick") and once on a settled list ("settled"). Hosts are measured one after the other.
+// listener on the window sees it first, to the end of the first frame whose top cards are
+// the new list's (a check in every animation frame; the frame has ended, laid out and
+// painted, when a message posted from that check arrives). The start of that frame is
+// reported too. Each key is typed once as soon as the list has changed ("quick") and once on
+// a settled list ("settled"). Hosts are measured one after the other.
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/page/window_keys.mjs [--entries 10000] HOST...
 import { startWindow } from '../../tests/webkit/harness/index.mjs';
@@ -34,7 +36,7 @@ async function measure(host) {
       window.__expected = null;
       const check = () => {
         if (window.__expected && window.__keyAt !== null && window.__showsList(window.__expected)) {
-          window.__listAt = performance.now();
+          window.__noteDrawn();
           window.__expected = null;
         }
         requestAnimationFrame(check);
@@ -47,6 +49,7 @@ async function measure(host) {
     await allShown(ENTRIES);
     await page.getByPlaceholder(SEARCH_PLACEHOLDER).click();
     const times = { quick: [], settled: [] };
+    const frames = { quick: [], settled: [] };
     for (const kind of ['quick', 'settled']) {
       await allShown(ENTRIES);
       for (const step of SEARCH_STEPS) {
@@ -58,14 +61,16 @@ async function measure(host) {
         }, expected);
         await page.keyboard.press(step.key === 'Backspace' ? '\uE003' : step.key);
         await page.waitForFunction(() => window.__listAt !== null, null, { timeout: 300_000, polling: 10 });
-        times[kind].push(await page.evaluate(() => window.__listAt - window.__keyAt));
+        const time = await page.evaluate(() => ({ frame: window.__frameAt - window.__keyAt, drawn: window.__listAt - window.__keyAt }));
+        times[kind].push(time.drawn);
+        frames[kind].push(time.frame);
         if (kind === 'settled') {
           await allShown(expected.count);
           await page.waitForTimeout(500);
         }
       }
     }
-    return times;
+    return { ...times, frames };
   } finally {
     await world.close();
   }
@@ -75,12 +80,13 @@ const rows = [];
 for (const host of hosts) {
   const r = await measure(host);
   rows.push([host, r]);
-  console.log(host, JSON.stringify({ quick: r.quick.map(Math.round), settled: r.settled.map(Math.round) }));
+  console.log(host, JSON.stringify({ quick: r.quick.map(Math.round), settled: r.settled.map(Math.round), frameStart: { quick: r.frames.quick.map(Math.round), settled: r.frames.settled.map(Math.round) } }));
 }
 const load = (await import('node:os')).loadavg()[0].toFixed(1);
 console.log(`\n${ENTRIES} entries, paging off, load ${load}; real window`);
-console.log('| host | search key to list, median / slowest: quick | settled |');
-console.log('|---|---|---|');
+console.log('| host | key to the new list drawn, median / slowest: quick | settled | key to the start of that frame: quick | settled |');
+console.log('|---|---|---|---|---|');
+const cell = (xs) => `${ms(median(xs))} / ${ms(Math.max(...xs))}`;
 for (const [host, r] of rows) {
-  console.log(`| ${host} | ${ms(median(r.quick))} / ${ms(Math.max(...r.quick))} | ${ms(median(r.settled))} / ${ms(Math.max(...r.settled))} |`);
+  console.log(`| ${host} | ${cell(r.quick)} | ${cell(r.settled)} | ${cell(r.frames.quick)} | ${cell(r.frames.settled)} |`);
 }
