@@ -66,7 +66,8 @@ test('the countdown bar eases to each new share in steps of its own, with no CSS
   for (const { left, shares, width } of whole) {
     // The move to this second's share takes over the last one where it stands.
     const to = left / 30;
-    assert.ok(shares.every((x, k) => x >= to - 1e-9 && (k === 0 || x <= shares[k - 1])), `${left}s: steps down to ${to}: ${shares}`);
+    // A transform reads back with six decimals.
+    assert.ok(shares.every((x, k) => x >= to - 1e-6 && (k === 0 || x <= shares[k - 1])), `${left}s: steps down to ${to}: ${shares}`);
     assert.ok(new Set(shares).size >= 3, `${left}s: drawn in steps: ${shares}`);
     assert.ok(Math.abs(shares.at(-1) - to) <= 2.5 / width, `${left}s: within a step of its share by the end: ${shares.at(-1)} vs ${to}`);
   }
