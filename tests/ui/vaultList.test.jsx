@@ -167,6 +167,72 @@ describe('a long list', () => {
     expect(document.activeElement).not.toBe(button);
   });
 
+  test('in a list of many blocks of runs, every waiting card is out of sight until the list settles', async () => {
+    const long = Array.from({ length: 760 }, (_, i) => ({ id: `l${i}`, type: 'password', website: `Site ${i}`, username: `user${i}` }));
+    await show({ passwords: long });
+    await waitFor(() => expect(names()).toHaveLength(long.length), { timeout: 20_000 });
+    const search = screen.getByPlaceholderText('Search website, username or description...');
+    globalThis.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(search, 'site 1');
+      search.dispatchEvent(new Event('input', { bubbles: true }));
+      await Promise.resolve();
+    } finally {
+      globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+    }
+    const matching = long.filter((e) => e.website.startsWith('Site 1')).map((e) => e.website);
+    // The first screen of matches shows; every other card still in the document, from the
+    // first block's runs to the last block's, is in a part that takes no room.
+    expect(names()).toEqual(matching.slice(0, 12));
+    for (const name of ['Site 20', 'Site 700', 'Site 759']) {
+      const waiting = screen.getByRole('article', { name, hidden: true }).closest('[aria-hidden="true"]');
+      expect(waiting?.style.height, name).toBe('0px');
+    }
+    await waitFor(() => expect(inDocument()).toEqual(matching), { timeout: 20_000 });
+    expect(names()).toEqual(matching);
+  }, 60_000);
+
+  test('each slice of cards waits until the browser has drawn the one before', async () => {
+    // The browser's frames, as an intersection observer's first report after each one.
+    const waiting = new Set();
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(report) {
+          this.report = report;
+        }
+        observe(target) {
+          this.target = target;
+          waiting.add(this);
+        }
+        unobserve() {}
+        disconnect() {
+          waiting.delete(this);
+        }
+      },
+    );
+    const drawFrame = () =>
+      act(async () => {
+        for (const observer of [...waiting]) observer.report([{ target: observer.target, isIntersecting: true }]);
+      });
+    try {
+      await show({ passwords: many });
+      expect(names()).toHaveLength(12);
+      await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+      expect(names()).toHaveLength(12);
+      const counts = [];
+      while (names().length < many.length && counts.length < 10) {
+        await drawFrame();
+        counts.push(names().length);
+      }
+      expect(counts[0]).toBe(12);
+      expect(names()).toEqual(many.map((e) => e.website));
+      expect(counts.length).toBeGreaterThan(1);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   test('a card that left the list comes back with its fields hidden', async () => {
     await show({ passwords: many });
     await waitFor(() => expect(names()).toHaveLength(many.length));

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { PlusIcon } from '@heroicons/react/24/outline';
 import { useResponsive } from '../../hooks/useResponsive.js';
 import { FaultBoundary } from '../../components/ErrorBoundary.jsx';
+import { afterFrame } from '../../utils/afterFrame.js';
 import { joinClasses } from '../../utils/joinClasses.js';
 import { useGroups } from '../groups/useGroups.js';
 import { GroupManagerModal } from '../groups/GroupManagerModal.jsx';
@@ -26,8 +27,9 @@ const CARD_HEIGHT_PX = 340;
 const RUN_MARK = { [SKIPPED_OFF_SCREEN]: '' };
 
 // A changed list joins the document in slices: the runs that change at once up to
-// FIRST_CARDS new cards (the first run always), then slices that double, drawn in the background where a key press
-// or click may interrupt the work. Until its slice comes, a run that must change keeps its
+// FIRST_CARDS new cards (the first run always), then slices that double, each once the one
+// before is on screen, drawn in the background where a key press or click may interrupt the
+// work. Until its slice comes, a run that must change keeps its
 // old cards out of sight, and runs past the new list's end wait hidden to be taken out. So
 // a keystroke never waits for thousands of cards to be built or taken out, a run whose cards
 // stay the same is left alone, and within moments every matching entry has its card.
@@ -37,12 +39,10 @@ const LARGEST_SLICE = 768;
 function useCardRuns(matches, byId) {
   // The slices since the list last changed: each may bring twice as many new cards as the
   // one before, up to LARGEST_SLICE, so no single step holds the page for long.
-  const [round, setRound] = useState(0);
-  const [roundFor, setRoundFor] = useState(matches);
-  if (roundFor !== matches) {
-    setRoundFor(matches);
-    setRound(0);
-  }
+  // A changed list starts again at round 0 in the same render: a round counts only for the
+  // list it was taken for.
+  const [taken, setTaken] = useState({ matches, round: 0 });
+  const round = taken.matches === matches ? taken.round : 0;
   const budget = Math.min(FIRST_CARDS * 2 ** round, LARGEST_SLICE);
   // The runs of the last drawing: their cards by id, and their entry lists, handed on
   // unchanged where a run's entries stay the same so that such a run is not drawn again.
@@ -58,9 +58,11 @@ function useCardRuns(matches, byId) {
     }
     drawn.current = { ids, entries };
   }, [runs]);
+  // The next slice starts once this one is on screen.
   useEffect(() => {
-    if (!runs.done) startTransition(() => setRound((n) => n + 1));
-  }, [runs]);
+    if (!runs.done) return afterFrame(() => startTransition(() => setTaken({ matches, round: round + 1 })));
+    return undefined;
+  }, [runs, matches, round]);
   return runs.list;
 }
 
@@ -99,6 +101,9 @@ function sameOr(earlier, now) {
   return earlier?.length === now.length && earlier.every((entry, k) => entry === now[k]) ? earlier : now;
 }
 
+// The key of the first run that waits for its slice, or Infinity.
+const firstWaiting = (runs) => runs.find((run) => run.hidden)?.key ?? Infinity;
+
 function runHeight(cards, isMobile, isTablet) {
   const columns = isMobile ? 1 : isTablet ? 2 : 3;
   return Math.ceil(cards / columns) * CARD_HEIGHT_PX;
@@ -114,8 +119,37 @@ function runHeight(cards, isMobile, isTablet) {
 // technology skips it, and focus that lands in it by Tab is let go.
 const WAITING = { height: 0, overflow: 'hidden', margin: 0, transform: 'translateY(-100000px)' };
 const leaveHidden = (event) => event.target.blur?.();
+const waitingProps = (waiting) => ({ 'aria-hidden': waiting || undefined, style: waiting ? WAITING : undefined, onFocus: waiting ? leaveHidden : undefined });
 
-const CardRun = memo(function CardRun({ entries, hidden, columns, estimate, t, onEdit, onDelete, hideSensitiveButtons }) {
+// The runs are nested in blocks of BLOCK runs: each block's box holds its runs and then the
+// box of the next block. The runs that wait always follow the runs drawn, so the waiting
+// ones are put out of sight as the runs of one block, one by one, and the box of the next
+// block, which holds all the others. A keystroke that narrows ten thousand cards to a
+// thousand then changes some sixteen boxes instead of two hundred, and WebKit lays out
+// every box that changed at about a millisecond each.
+const BLOCK = 16;
+
+function RunBlock({ runs, from, cut, cardProps }) {
+  // The first block box at or past the first waiting run: it waits as a whole.
+  const waitingBox = Math.max(1, Math.ceil(cut / BLOCK));
+  const upTo = from + BLOCK;
+  const own = runs.filter((run) => run.key < upTo);
+  const rest = runs.slice(own.length);
+  return (
+    <>
+      {own.map(({ key, entries, hidden }) => (
+        <CardRun key={key} entries={entries} waiting={hidden && key < waitingBox * BLOCK} {...cardProps(entries)} />
+      ))}
+      {rest.length > 0 && (
+        <div key="next" className="space-y-4" {...waitingProps(upTo / BLOCK === waitingBox)}>
+          <RunBlock runs={rest} from={upTo} cut={cut} cardProps={cardProps} />
+        </div>
+      )}
+    </>
+  );
+}
+
+const CardRun = memo(function CardRun({ entries, waiting, columns, estimate, t, onEdit, onDelete, hideSensitiveButtons }) {
   // The same cards when only the run's own state changes, so hiding or showing a run does
   // not visit its cards.
   const cards = useMemo(
@@ -130,10 +164,10 @@ const CardRun = memo(function CardRun({ entries, hidden, columns, estimate, t, o
   return (
     <div
       ref={followSkippingBox}
-      aria-hidden={hidden || undefined}
+      aria-hidden={waiting || undefined}
       className={joinClasses('grid gap-4', columns)}
-      style={{ contentVisibility: 'auto', containIntrinsicSize: `auto ${estimate}px`, ...(hidden && WAITING) }}
-      onFocus={hidden ? leaveHidden : undefined}
+      style={{ contentVisibility: 'auto', containIntrinsicSize: `auto ${estimate}px`, ...(waiting && WAITING) }}
+      onFocus={waiting ? leaveHidden : undefined}
       {...RUN_MARK}
     >
       {cards}
@@ -250,23 +284,20 @@ export function VaultList({
     );
   } else {
     const empty = view.entries.length === 0;
+    const columns = isMobile ? 'grid-cols-1' : 'grid-cols-1 md:grid-cols-2 lg:grid-cols-3';
+    const cardProps = (entries) => ({
+      columns,
+      estimate: runHeight(entries.length, isMobile, isTablet),
+      t,
+      onEdit: editEntry,
+      onDelete: confirmDelete,
+      hideSensitiveButtons,
+    });
     body = (
       <>
-        <div aria-hidden={empty || undefined} className="space-y-4" style={empty ? WAITING : undefined} onFocus={empty ? leaveHidden : undefined}>
+        <div className="space-y-4" {...waitingProps(empty)}>
           <SharedTexts>
-            {runs.map(({ key, entries, hidden }) => (
-              <CardRun
-                key={key}
-                entries={entries}
-                hidden={hidden}
-                columns={isMobile ? 'grid-cols-1' : 'grid-cols-1 md:grid-cols-2 lg:grid-cols-3'}
-                estimate={runHeight(entries.length, isMobile, isTablet)}
-                t={t}
-                onEdit={editEntry}
-                onDelete={confirmDelete}
-                hideSensitiveButtons={hideSensitiveButtons}
-              />
-            ))}
+            <RunBlock runs={runs} from={0} cut={firstWaiting(runs)} cardProps={cardProps} />
           </SharedTexts>
         </div>
         {empty && <EmptyState searching={search !== ''} onAddPassword={onAddPassword} />}

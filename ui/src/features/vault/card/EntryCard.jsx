@@ -123,7 +123,7 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
   return (
     <article
       aria-label={entry.website || t('common.unknown')}
-      className={joinClasses('relative overflow-hidden rounded-2xl border border-gray-100 bg-white p-4 shadow-[0_1px_2px_0_rgb(0_0_0/0.05)]', className)}
+      className={joinClasses('relative overflow-hidden rounded-2xl border border-gray-100 bg-white p-4 shadow-[0_1px_0_0_rgb(0_0_0/0.05)]', className)}
     >
       <span
         aria-hidden="true"

@@ -28,12 +28,24 @@ function searchableText(value) {
 
 const SEARCHED_FIELDS = ['website', 'username', 'description', 'type'];
 
+// Each entry's searched fields in lower case, worked out once per entry object: the root
+// hands on new objects when entries change, so a keystroke does not lower thousands again.
+const lowered = new WeakMap();
+function searchedTexts(entry) {
+  let texts = lowered.get(entry);
+  if (!texts) {
+    texts = SEARCHED_FIELDS.map((field) => searchableText(entry[field]).toLowerCase());
+    lowered.set(entry, texts);
+  }
+  return texts;
+}
+
 // Entries whose website, username, description or kind contains the search text, compared
 // in lower case. The text is not trimmed: a leading blank must match a blank.
 export function searchEntries(entries, text) {
   const query = text.toLowerCase();
   if (query === '') return entries;
-  return entries.filter((entry) => SEARCHED_FIELDS.some((field) => searchableText(entry[field]).toLowerCase().includes(query)));
+  return entries.filter((entry) => searchedTexts(entry).some((field) => field.includes(query)));
 }
 
 const missingAsZero = (value) => (value === undefined || value === null || value === '' ? 0 : value);
