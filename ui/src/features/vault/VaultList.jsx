@@ -44,19 +44,15 @@ function useCardRuns(matches, byId) {
   const [taken, setTaken] = useState({ matches, round: 0 });
   const round = taken.matches === matches ? taken.round : 0;
   const budget = Math.min(FIRST_CARDS * 2 ** round, LARGEST_SLICE);
-  // The runs of the last drawing: their cards by id, and their entry lists, handed on
-  // unchanged where a run's entries stay the same so that such a run is not drawn again.
-  const drawn = useRef({ ids: [], entries: [] });
+  // The runs of the last drawing, their entry lists by run, handed on unchanged where a
+  // run's entries stay the same so that such a run is not drawn again.
+  const drawn = useRef([]);
   // Each round draws anew, also once the budget has stopped growing.
   const runs = useMemo(() => runsOf(matches, drawn.current, byId, budget), [matches, byId, budget, round]);
   useLayoutEffect(() => {
-    const ids = [];
     const entries = [];
-    for (const run of runs.list) {
-      ids[run.key] = new Set(run.entries.map((entry) => entry.id));
-      entries[run.key] = run.entries;
-    }
-    drawn.current = { ids, entries };
+    for (const run of runs.list) entries[run.key] = run.entries;
+    drawn.current = entries;
   }, [runs]);
   // The next slice starts once this one is on screen.
   useEffect(() => {
@@ -76,24 +72,50 @@ const runCount = (matches) => (matches === 0 ? 0 : 1 + Math.ceil(Math.max(0, mat
 // the end of the list until the budget reaches it.
 function runsOf(matches, drawn, byId, budget) {
   const list = [];
-  const count = Math.max(runCount(matches.length), drawn.ids.length);
+  const count = Math.max(runCount(matches.length), drawn.length);
   let left = budget;
   let current = true;
   for (let i = 0; i < count; i += 1) {
-    const entries = sameOr(drawn.entries[i], matches.slice(runStart(i), runStart(i + 1)));
-    const before = drawn.ids[i];
-    if (entries.length === 0 && !before) continue;
-    // The cards to build, or for a run past the end the cards to take out.
-    const cost = before ? entries.filter((entry) => !before.has(entry.id)).length || (entries.length === 0 ? before.size : 0) : entries.length;
-    if (current && (cost <= left || i === 0)) {
-      left -= cost;
-      if (entries.length > 0) list.push({ key: i, entries, hidden: false });
-      continue;
+    const before = drawn[i];
+    if (current) {
+      const entries = sameOr(before, matches.slice(runStart(i), runStart(i + 1)));
+      if (entries.length === 0 && !before) continue;
+      const cost = costOf(entries, before);
+      if (cost <= left || i === 0) {
+        left -= cost;
+        if (entries.length > 0) list.push({ key: i, entries, hidden: false });
+        continue;
+      }
+      current = false;
     }
-    current = false;
-    if (before) list.push({ key: i, entries: sameOr(drawn.entries[i], [...before].map((id) => byId.get(id)).filter(Boolean)), hidden: true });
+    if (before) list.push({ key: i, entries: stillHeld(before, byId), hidden: true });
   }
   return { list, done: current };
+}
+
+// The ids of a run's entries, worked out once per entry list.
+const runIds = new WeakMap();
+function idsOf(entries) {
+  let ids = runIds.get(entries);
+  if (!ids) {
+    ids = new Set(entries.map((entry) => entry.id));
+    runIds.set(entries, ids);
+  }
+  return ids;
+}
+
+// The cards to build for a run that held `before`, or for a run past the end the cards to
+// take out.
+function costOf(entries, before) {
+  if (!before) return entries.length;
+  if (entries === before) return 0;
+  const ids = idsOf(before);
+  return entries.filter((entry) => !ids.has(entry.id)).length || (entries.length === 0 ? before.length : 0);
+}
+
+// The entries a waiting run goes on holding: those it held, as the root now has them.
+function stillHeld(before, byId) {
+  return before.every((entry) => byId.get(entry.id) === entry) ? before : before.map((entry) => byId.get(entry.id)).filter(Boolean);
 }
 
 // `earlier` when it holds the same entries as `now`, else `now`.
