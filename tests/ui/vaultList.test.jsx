@@ -121,6 +121,19 @@ describe('a long list', () => {
     await waitFor(() => expect(names()).toEqual(many.map((e) => e.website)));
   });
 
+  // Types into the search box outside act, which would draw every slice at once.
+  async function typeOutsideAct(text) {
+    const search = screen.getByPlaceholderText('Search website, username or description...');
+    globalThis.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(search, text);
+      search.dispatchEvent(new Event('input', { bubbles: true }));
+      await Promise.resolve();
+    } finally {
+      globalThis.IS_REACT_ACT_ENVIRONMENT = true;
+    }
+  }
+
   // Every card in the document, shown or waiting out of sight for its slice.
   const inDocument = () => [...document.querySelectorAll('article')].map((c) => c.getAttribute('aria-label'));
 
@@ -147,16 +160,7 @@ describe('a long list', () => {
   test('cards waiting for their slice take no room, are skipped by assistive technology and never keep focus', async () => {
     await show({ passwords: many });
     await waitFor(() => expect(names()).toHaveLength(many.length));
-    // Typed outside act, which would draw every slice at once.
-    const search = screen.getByPlaceholderText('Search website, username or description...');
-    globalThis.IS_REACT_ACT_ENVIRONMENT = false;
-    try {
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(search, 'site 1');
-      search.dispatchEvent(new Event('input', { bubbles: true }));
-      await Promise.resolve();
-    } finally {
-      globalThis.IS_REACT_ACT_ENVIRONMENT = true;
-    }
+    await typeOutsideAct('site 1');
     const waiting = screen.getByRole('article', { name: 'Site 50', hidden: true }).closest('[aria-hidden="true"]');
     expect(waiting).not.toBeNull();
     expect(waiting.style.height).toBe('0px');
@@ -171,15 +175,7 @@ describe('a long list', () => {
     const long = Array.from({ length: 760 }, (_, i) => ({ id: `l${i}`, type: 'password', website: `Site ${i}`, username: `user${i}` }));
     await show({ passwords: long });
     await waitFor(() => expect(names()).toHaveLength(long.length), { timeout: 20_000 });
-    const search = screen.getByPlaceholderText('Search website, username or description...');
-    globalThis.IS_REACT_ACT_ENVIRONMENT = false;
-    try {
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(search, 'site 1');
-      search.dispatchEvent(new Event('input', { bubbles: true }));
-      await Promise.resolve();
-    } finally {
-      globalThis.IS_REACT_ACT_ENVIRONMENT = true;
-    }
+    await typeOutsideAct('site 1');
     const matching = long.filter((e) => e.website.startsWith('Site 1')).map((e) => e.website);
     // The first screen of matches shows; every other card still in the document, from the
     // first block's runs to the last block's, is in a part that takes no room.

@@ -29,18 +29,18 @@ const RUN_MARK = { [SKIPPED_OFF_SCREEN]: '' };
 // A changed list joins the document in slices: the runs that change at once up to
 // FIRST_CARDS new cards (the first run always), then slices that double, each once the one
 // before is on screen, drawn in the background where a key press or click may interrupt the
-// work. Until its slice comes, a run that must change keeps its
-// old cards out of sight, and runs past the new list's end wait hidden to be taken out. So
-// a keystroke never waits for thousands of cards to be built or taken out, a run whose cards
-// stay the same is left alone, and within moments every matching entry has its card.
+// work. Until its slice comes, a run that must change keeps its old cards out of sight, and
+// runs past the new list's end wait hidden to be taken out. So a keystroke never waits for
+// thousands of cards to be built or taken out, a run whose cards stay the same is left
+// alone, and within moments every matching entry has its card.
 const FIRST_CARDS = FIRST_RUN;
 const LARGEST_SLICE = 768;
 
 function useCardRuns(matches, byId) {
   // The slices since the list last changed: each may bring twice as many new cards as the
-  // one before, up to LARGEST_SLICE, so no single step holds the page for long.
-  // A changed list starts again at round 0 in the same render: a round counts only for the
-  // list it was taken for.
+  // one before, up to LARGEST_SLICE, so no single step holds the page for long. A round
+  // counts only for the list it was taken for, so a changed list starts at round 0 in the
+  // same render.
   const [taken, setTaken] = useState({ matches, round: 0 });
   const round = taken.matches === matches ? taken.round : 0;
   const budget = Math.min(FIRST_CARDS * 2 ** round, LARGEST_SLICE);
