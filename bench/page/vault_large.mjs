@@ -73,7 +73,7 @@ async function measure(bridgePath) {
     const firstCardMs = await page.evaluate(() => window.__firstCardAt - window.__unlockAt);
     await page.waitForFunction((n) => window.__shownCards().length === n, ENTRIES, { timeout: 300_000 });
 
-    // Search keys: each from its key-down to the first frame with the new list.
+    // Search keys: each from its key-down to the end of the first frame with the new list.
     const search = page.getByPlaceholder(SEARCH_PLACEHOLDER);
     await search.focus();
     const keyTimes = [];
