@@ -123,9 +123,6 @@ function sameOr(earlier, now) {
   return earlier?.length === now.length && earlier.every((entry, k) => entry === now[k]) ? earlier : now;
 }
 
-// The key of the first run that waits for its slice, or Infinity.
-const firstWaiting = (runs) => runs.find((run) => run.hidden)?.key ?? Infinity;
-
 function runHeight(cards, isMobile, isTablet) {
   const columns = isMobile ? 1 : isTablet ? 2 : 3;
   return Math.ceil(cards / columns) * CARD_HEIGHT_PX;
@@ -151,24 +148,31 @@ const waitingProps = (waiting) => ({ 'aria-hidden': waiting || undefined, style:
 // every box that changed at about a millisecond each.
 const BLOCK = 16;
 
-function RunBlock({ runs, from, cut, cardProps }) {
-  // The first block box at or past the first waiting run: it waits as a whole.
-  const waitingBox = Math.max(1, Math.ceil(cut / BLOCK));
+// `waitingBox`: the number of the first block whose box waits as a whole, the first at or
+// past the first waiting run.
+function RunBlock({ runs, from, waitingBox, cardProps }) {
   const upTo = from + BLOCK;
-  const own = runs.filter((run) => run.key < upTo);
-  const rest = runs.slice(own.length);
+  const split = runs.findIndex((run) => run.key >= upTo);
+  const own = split < 0 ? runs : runs.slice(0, split);
   return (
     <>
       {own.map(({ key, entries, hidden }) => (
         <CardRun key={key} entries={entries} waiting={hidden && key < waitingBox * BLOCK} {...cardProps(entries)} />
       ))}
-      {rest.length > 0 && (
-        <div key="next" className="space-y-4" {...waitingProps(upTo / BLOCK === waitingBox)}>
-          <RunBlock runs={rest} from={upTo} cut={cut} cardProps={cardProps} />
+      {split >= 0 && (
+        <div className="space-y-4" {...waitingProps(upTo / BLOCK === waitingBox)}>
+          <RunBlock runs={runs.slice(split)} from={upTo} waitingBox={waitingBox} cardProps={cardProps} />
         </div>
       )}
     </>
   );
+}
+
+// The number of the first block whose box waits as a whole (see RunBlock): the first block
+// at or past the first run that waits for its slice, or Infinity when none waits.
+function waitingBoxOf(runs) {
+  const cut = runs.find((run) => run.hidden)?.key ?? Infinity;
+  return Math.max(1, Math.ceil(cut / BLOCK));
 }
 
 const CardRun = memo(function CardRun({ entries, waiting, columns, estimate, t, onEdit, onDelete, hideSensitiveButtons }) {
@@ -319,7 +323,7 @@ export function VaultList({
       <>
         <div className="space-y-4" {...waitingProps(empty)}>
           <SharedTexts>
-            <RunBlock runs={runs} from={0} cut={firstWaiting(runs)} cardProps={cardProps} />
+            <RunBlock runs={runs} from={0} waitingBox={waitingBoxOf(runs)} cardProps={cardProps} />
           </SharedTexts>
         </div>
         {empty && <EmptyState searching={search !== ''} onAddPassword={onAddPassword} />}
