@@ -110,6 +110,15 @@ test('2,000 entries: every card in the document; time to first render and to fil
   const more = Array.from({ length: 2000 - 59 }, (_, i) => site(i + 61, 2000));
   // A few one-time-code entries, so their panels are part of the measurement.
   for (const entry of more.slice(0, 20)) Object.assign(entry, { type: 'mfa', dataType: 'mfa', secret: 'JBSWY3DPEHPK3PXP' });
+  // Cards of the other kinds far down the list, for the resting cards below.
+  const other = [
+    { type: 'password', dataType: 'password', password: 'pw', url: 'https://example.com/a/very/long/address/that/runs/past/the/card', showUrl: true, notes: 'a note long enough to be cut off at the end of the line of its card' },
+    { type: 'password', dataType: 'password', password: 'pw' },
+    { type: 'base64', dataType: 'base64', base64Data: 'SGVsbG8sIEtvcnZhbmUh'.repeat(20) },
+    { type: 'json', dataType: 'json', jsonData: JSON.stringify({ port: 8080, hosts: Array.from({ length: 30 }, (_, i) => `host-${i}`) }) },
+    { type: 'mfa', dataType: 'mfa', secret: 'JBSWY3DPEHPK3PXP' },
+  ];
+  other.forEach((fields, i) => Object.assign(more[200 - 61 + i], fields));
   await seedEntries(world.bridge, PASSWORD, more);
   assert.equal((await storedEntries(world.bridge, PASSWORD)).length, 2000);
 
@@ -142,10 +151,37 @@ test('2,000 entries: every card in the document; time to first render and to fil
       // the keyboard reaches it.
       const names = [...range(1, 59), ...range(61, 2001)];
       assert.deepEqual(await cardNames(page), names);
+      // Cards far from the view rest. Brought into view they wake, and at rest they are laid
+      // out exactly as awake, but for the kind's name drawn behind each card, which rests out
+      // of sight.
+      const far = page.getByRole('article', { name: 'Site 200', exact: true });
+      assert.ok(await far.evaluate((card) => card.closest('[data-skipped-off-screen]').hasAttribute('data-resting')));
+      await far.evaluate((card) => card.scrollIntoView());
+      await page.waitForFunction(() => !document.querySelector('[aria-label="Site 200"]').closest('[data-resting]'));
+      const [atRest, awake] = await far.evaluate((card) => {
+        const run = card.closest('[data-skipped-off-screen]');
+        run.setAttribute('data-resting', '');
+        const shown = [...run.querySelectorAll('article, article *')].filter((el) => el.getClientRects().length > 0);
+        const shape = () => {
+          const base = run.getBoundingClientRect();
+          return shown.map((el) => {
+            const r = el.getBoundingClientRect();
+            return `${el.closest('article').getAttribute('aria-label')} ${el.tagName} ${Math.round(r.x - base.x)},${Math.round(r.y - base.y)} ${Math.round(r.width)}x${Math.round(r.height)}`;
+          });
+        };
+        const before = shape();
+        run.removeAttribute('data-resting');
+        return [before, shape()];
+      });
+      assert.ok(atRest.some((line) => line.startsWith('Site 204 ')));
+      assert.deepEqual(atRest, awake);
       await context.grantPermissions(['clipboard-read', 'clipboard-write']);
       const last = page.getByRole('article', { name: 'Site 2000' });
       await last.getByTitle('Edit').focus();
       assert.ok(await last.evaluate((card) => card.getBoundingClientRect().top < window.innerHeight));
+      // The cards brought into view wake; those left far above go to rest.
+      await page.waitForFunction(() => !document.querySelector('[aria-label="Site 2000"]').closest('[data-resting]'));
+      await page.waitForFunction(() => document.querySelector('[aria-label="Site 01"]').closest('[data-resting]') !== null);
       await page.keyboard.press('Tab');
       const focused = () => page.evaluate(() => `${document.activeElement.closest('article')?.getAttribute('aria-label')}: ${document.activeElement.textContent}`);
       assert.equal(await focused(), 'Site 2000: Copy');

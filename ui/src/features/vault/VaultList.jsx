@@ -13,6 +13,7 @@ import { GroupFilterDropdown } from './list/GroupFilterDropdown.jsx';
 import { PageBar } from './list/PageBar.jsx';
 import { SearchBox } from './list/SearchBox.jsx';
 import { viewOf } from './list/vaultQuery.js';
+import { CARD_SCROLLER, restWhileFar } from './list/restingRuns.js';
 import { SKIPPED_OFF_SCREEN, followSkippingBox } from './totp/onScreen.js';
 
 // The cards are laid out in runs: the first of FIRST_RUN cards, about a screen, the others of
@@ -25,6 +26,7 @@ const FIRST_RUN = 12;
 const CHUNK = 48;
 const CARD_HEIGHT_PX = 340;
 const RUN_MARK = { [SKIPPED_OFF_SCREEN]: '' };
+const SCROLLER_MARK = { [CARD_SCROLLER]: '' };
 
 // A changed list joins the document in slices: the runs that change at once up to
 // FIRST_CARDS new cards (the first run always), then slices that double, each once the one
@@ -157,7 +159,7 @@ function RunBlock({ runs, from, waitingBox, cardProps }) {
   return (
     <>
       {own.map(({ key, entries, hidden }) => (
-        <CardRun key={key} entries={entries} waiting={hidden && key < waitingBox * BLOCK} {...cardProps(entries)} />
+        <CardRun key={key} entries={entries} waiting={hidden && key < waitingBox * BLOCK} startsResting={key > 0} {...cardProps(entries)} />
       ))}
       {split >= 0 && (
         <div className="space-y-4" {...waitingProps(upTo / BLOCK === waitingBox)}>
@@ -175,7 +177,7 @@ function waitingBoxOf(runs) {
   return Math.max(1, Math.ceil(cut / BLOCK));
 }
 
-const CardRun = memo(function CardRun({ entries, waiting, columns, estimate, t, onEdit, onDelete, hideSensitiveButtons }) {
+const CardRun = memo(function CardRun({ entries, waiting, startsResting, columns, estimate, t, onEdit, onDelete, hideSensitiveButtons }) {
   // The same cards when only the run's own state changes, so hiding or showing a run does
   // not visit its cards.
   const cards = useMemo(
@@ -187,9 +189,18 @@ const CardRun = memo(function CardRun({ entries, waiting, columns, estimate, t, 
       )),
     [entries, t, onEdit, onDelete, hideSensitiveButtons],
   );
+  // A run far from the view rests (restingRuns.js). A run after the first is made in a later
+  // slice, below the first screen of cards as a rule, so it starts at rest and its cards are
+  // not styled twice; the observer's first report wakes it where it is in view after all.
+  const box = useRef(null);
+  useLayoutEffect(() => {
+    followSkippingBox(box.current);
+    return restWhileFar(box.current, startsResting);
+    // Only at mount: the observer follows the run from then on.
+  }, []);
   return (
     <div
-      ref={followSkippingBox}
+      ref={box}
       aria-hidden={waiting || undefined}
       className={joinClasses('grid gap-4', columns)}
       style={{ contentVisibility: 'auto', containIntrinsicSize: `auto ${estimate}px`, ...(waiting && WAITING) }}
@@ -355,7 +366,7 @@ export function VaultList({
           </div>
         )}
       </div>
-      <div className="flex-1 overflow-y-auto swipe-container">
+      <div className="flex-1 overflow-y-auto swipe-container" {...SCROLLER_MARK}>
         <div className="mx-auto max-w-[80rem] px-4 pb-24 pt-4">{body}</div>
       </div>
       <GroupManagerModal

@@ -123,20 +123,23 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
   return (
     <article
       aria-label={entry.website || t('common.unknown')}
-      className={joinClasses('relative overflow-hidden rounded-2xl border border-gray-100 bg-white p-4 shadow-[0_1px_0_0_rgb(0_0_0/0.05)]', className)}
+      className={joinClasses(
+        'relative isolate overflow-hidden rounded-2xl border border-gray-100 bg-white p-4 shadow-[0_1px_0_0_rgb(0_0_0/0.05)] resting:static resting:isolation-auto resting:overflow-visible',
+        className,
+      )}
     >
       <span
         aria-hidden="true"
-        className={joinClasses('pointer-events-none absolute right-3 top-2 select-none whitespace-nowrap text-3xl font-black opacity-10', kind.colour)}
+        className={joinClasses('pointer-events-none absolute right-3 top-2 -z-10 select-none whitespace-nowrap text-3xl font-black opacity-10 resting:hidden', kind.colour)}
       >
         {t(kind.labelKey)}
       </span>
 
-      <header className="relative flex items-center gap-3">
+      <header className="flex items-center gap-3">
         <div className="flex h-9 w-9 shrink-0 items-center justify-center rounded-full bg-gray-100 text-gray-600">
           <KindIcon className="h-5 w-5" />
         </div>
-        <h3 className="min-w-0 flex-1 truncate text-base font-semibold text-gray-900">{entry.website}</h3>
+        <h3 className="min-w-0 flex-1 truncate text-base font-semibold text-gray-900 resting:overflow-visible">{entry.website}</h3>
         <button type="button" onClick={() => onEdit?.(entry)} title={t('common.edit')} className="rounded-md p-1.5 text-gray-500 hover:bg-gray-100">
           <PencilSquareIcon className="h-4 w-4" />
         </button>
@@ -149,11 +152,11 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
 
       <hr className="my-3 border-dashed border-gray-200" />
 
-      <div className="relative space-y-3">
+      <div className="space-y-3">
         {entry.url && entry.showUrl && (
           <FieldBlock Icon={GlobeAltIcon} label={t('fields.url')}>
             <div className="flex items-center gap-2">
-              <span className="min-w-0 flex-1 truncate text-sm text-blue-700">{entry.url}</span>
+              <span className="min-w-0 flex-1 truncate text-sm text-blue-700 resting:overflow-visible">{entry.url}</span>
               <SmallButton onClick={() => openLink(`${entry.url}${entry.urlSuffix || ''}`)} className="bg-blue-50 text-blue-700 hover:bg-blue-100">
                 <ArrowTopRightOnSquareIcon className="h-4 w-4" />
                 {t('actions.open')}
@@ -165,7 +168,7 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
         {hasUsername(entry) && (
           <FieldBlock Icon={UserIcon} label={t('fields.username')}>
             <div className="flex items-center gap-2">
-              <span className="min-w-0 flex-1 truncate font-mono text-sm text-gray-800">{String(entry.username)}</span>
+              <span className="min-w-0 flex-1 truncate font-mono text-sm text-gray-800 resting:overflow-visible">{String(entry.username)}</span>
               <CopyButton text={String(entry.username)} label={t('common.copy')} onCopy={counted} />
             </div>
           </FieldBlock>
@@ -174,7 +177,7 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
         {block === 'password' && (
           <FieldBlock Icon={KeyIcon} label={t('fields.password')}>
             <div className="flex items-center gap-2">
-              <span className={joinClasses('min-w-0 flex-1 truncate font-mono text-sm text-gray-800', !revealed && 'select-none')} data-secret>
+              <span className={joinClasses('min-w-0 flex-1 truncate font-mono text-sm text-gray-800 resting:overflow-visible', !revealed && 'select-none')} data-secret>
                 {revealed ? entry.password : MASKED}
               </span>
               <RevealButton revealed={revealed} onToggle={() => setRevealed((v) => !v)} label={t('actions.show')} />
@@ -216,7 +219,7 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
         )}
       </div>
 
-      <div className="relative mt-4 grid grid-cols-2 gap-2">
+      <div className="mt-4 grid grid-cols-2 gap-2">
         {[
           ['fields.createdAt', entry.createdAt],
           ['fields.updatedAt', entry.updatedAt],
@@ -231,12 +234,12 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
       {entry.notes ? (
         <div className="flex items-center gap-1.5 text-xs text-gray-600">
           <Square2StackIcon className="h-4 w-4 shrink-0" />
-          <span className="min-w-0 truncate">{entry.notes}</span>
+          <span className="min-w-0 truncate resting:overflow-visible">{entry.notes}</span>
         </div>
       ) : (
-        <div className="flex items-center gap-1.5 text-xs text-gray-600 opacity-50">
+        <div className="flex items-center gap-1.5 text-xs text-gray-600 opacity-50 resting:opacity-100">
           <GlobeAltIcon className="h-4 w-4 shrink-0" />
-          <span className="min-w-0 truncate">{entry.website || t('vault.noNotes')}</span>
+          <span className="min-w-0 truncate resting:overflow-visible">{entry.website || t('vault.noNotes')}</span>
         </div>
       )}
 

@@ -44,7 +44,7 @@ function Countdown({ ticking }) {
   }, []);
   return (
     <div className="flex items-center gap-2">
-      <div className="h-2 flex-1 overflow-hidden rounded-full bg-gray-200">
+      <div className="h-2 flex-1 overflow-hidden rounded-full bg-gray-200 resting:overflow-visible">
         <div
           ref={barRef}
           role="progressbar"
@@ -90,7 +90,7 @@ function Codes({ t, secret, issuer, accountName }) {
         <div className="flex items-center gap-2">
           <div
             aria-label={t('totp.secretLabel')}
-            className={joinClasses('min-w-0 flex-1 truncate rounded-md bg-gray-50 px-2 py-1 font-mono text-sm', !revealed && 'select-none')}
+            className={joinClasses('min-w-0 flex-1 truncate rounded-md bg-gray-50 px-2 py-1 font-mono text-sm resting:overflow-visible', !revealed && 'select-none')}
           >
             {revealed ? secret : MASKED}
           </div>
