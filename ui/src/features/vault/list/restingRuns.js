@@ -2,14 +2,14 @@
 // render layer of their own in WebKit (the icons' masks, clipped text, positioning, opacity;
 // the `resting:` classes and the `.mask-icon` rule of index.css), and nothing of its layout
 // changes. A layout that moves a run, as every keystroke that changes the list moves the
-// runs after the first, costs WebKit about a microsecond for each layer in the moved part, so
-// ten thousand cards of twenty layers each held every such frame for some 70 ms. A run wakes
-// while it is still a screen and a half away, so scrolling meets the cards drawn as they
-// are; a jump far into the list may show a resting run for a frame.
+// runs after the first, costs WebKit a little for each layer in the moved part: ten thousand
+// cards of nearly twenty layers each held every such frame for some 70 ms. A run wakes while
+// it is still a screen and a half away, so scrolling meets the cards drawn as they are; a
+// jump far into the list may show a resting run for a frame.
 
 // The scrolling box that holds the runs, marked with this attribute.
 export const CARD_SCROLLER = 'data-card-scroller';
-export const RESTING = 'data-resting';
+const RESTING = 'data-resting';
 
 // One observer for each scrolling box (and one for the window's own view); a box's observer
 // goes once its runs are gone, as each run is let go when it leaves the document.
