@@ -124,7 +124,7 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
     <article
       aria-label={entry.website || t('common.unknown')}
       className={joinClasses(
-        'relative isolate overflow-hidden rounded-2xl border border-gray-100 bg-white p-4 shadow-[0_1px_0_0_rgb(0_0_0/0.05)] resting:static resting:isolation-auto resting:overflow-visible',
+        'relative isolate overflow-hidden rounded-2xl border border-gray-100 bg-white p-4 shadow-[0_1px_0_0_rgb(0_0_0/0.05)]',
         className,
       )}
     >

@@ -1,7 +1,9 @@
 // Runs of cards far from the view rest. At rest a card drops what gives its elements a
-// render layer of their own in WebKit (the icons' masks, clipped text, positioning, opacity;
-// the `resting:` classes and the `.mask-icon` rule of index.css), and nothing of its layout
-// changes. A layout that moves a run, as every keystroke that changes the list moves the
+// render layer of their own in WebKit (the icons' masks, clipped text, the kind's name drawn
+// behind it, opacity; the `resting:` classes and the `.mask-icon` rule of index.css), and
+// nothing of its layout changes. The card's own box keeps its clipping and position: a
+// browser that holds the scroll position to the element in view gives that up in a frame
+// where the element's overflow changes, so a jump onto resting cards would land elsewhere. A layout that moves a run, as every keystroke that changes the list moves the
 // runs after the first, costs WebKit a little for each layer in the moved part: ten thousand
 // cards of nearly twenty layers each held every such frame for some 70 ms. A run wakes while
 // it is still a screen and a half away, so scrolling meets the cards drawn as they are; a
