@@ -73,16 +73,24 @@ test('idle panels ask once per step and only on screen; a card scrolled into vie
     const now = await panelsOnScreen();
     return now.answered === now.all && now;
   }, { what: 'every panel on screen to show its codes', timeout: 60_000 });
-  for (let seen = -1, now = (await codeCalls()).length; now !== seen; now = (await codeCalls()).length) {
-    seen = now;
-    await page.waitForTimeout(2000);
-  }
+  const quiet = async () => {
+    for (let seen = -1, now = (await codeCalls()).length; now !== seen; now = (await codeCalls()).length) {
+      seen = now;
+      await page.waitForTimeout(2000);
+    }
+  };
+  await quiet();
   const onScreen = panels.all;
 
-  // A minute alone: the page crosses two steps.
+  // A minute alone: the page crosses two steps. The page's clock jumps through each half
+  // minute at once, while the host's answers take real time, so the answers of one step are
+  // waited for before the next: a panel that enters a step before its held next code has
+  // come rightly asks the current one too.
   const before = (await codeCalls()).length;
-  await page.clock.runFor(60_000);
-  await page.waitForTimeout(500);
+  await page.clock.runFor(30_000);
+  await quiet();
+  await page.clock.runFor(30_000);
+  await quiet();
   const idle = (await codeCalls()).slice(before);
   assert.ok(idle.length > 0, 'the panels on screen ask at the new steps');
   assert.ok(idle.length <= 2 * onScreen, `${idle.length} code calls for ${onScreen} panels over two steps: ${idle.map((c) => c.cmd).join(', ')}`);
