@@ -154,10 +154,12 @@ test('2,000 entries: every card in the document; time to first render and to fil
       // Cards far from the view rest. Brought into view they wake, and at rest they are laid
       // out exactly as awake, but for the kind's name drawn behind each card, which rests out
       // of sight.
+      const restsIn = (name, resting) =>
+        page.waitForFunction(([label, want]) => (document.querySelector(`[aria-label="${label}"]`).closest('[data-resting]') !== null) === want, [name, resting]);
       const far = page.getByRole('article', { name: 'Site 200', exact: true });
       assert.ok(await far.evaluate((card) => card.closest('[data-skipped-off-screen]').hasAttribute('data-resting')));
       await far.evaluate((card) => card.scrollIntoView());
-      await page.waitForFunction(() => !document.querySelector('[aria-label="Site 200"]').closest('[data-resting]'));
+      await restsIn('Site 200', false);
       const [atRest, awake] = await far.evaluate((card) => {
         const run = card.closest('[data-skipped-off-screen]');
         run.setAttribute('data-resting', '');
@@ -180,8 +182,8 @@ test('2,000 entries: every card in the document; time to first render and to fil
       await last.getByTitle('Edit').focus();
       assert.ok(await last.evaluate((card) => card.getBoundingClientRect().top < window.innerHeight));
       // The cards brought into view wake; those left far above go to rest.
-      await page.waitForFunction(() => !document.querySelector('[aria-label="Site 2000"]').closest('[data-resting]'));
-      await page.waitForFunction(() => document.querySelector('[aria-label="Site 01"]').closest('[data-resting]') !== null);
+      await restsIn('Site 2000', false);
+      await restsIn('Site 01', true);
       await page.keyboard.press('Tab');
       const focused = () => page.evaluate(() => `${document.activeElement.closest('article')?.getAttribute('aria-label')}: ${document.activeElement.textContent}`);
       assert.equal(await focused(), 'Site 2000: Copy');

@@ -120,6 +120,8 @@ function CardBody({ texts, password: entry, onEdit, onDelete, className = '', hi
 
   const KindIcon = kind.Icon;
 
+  // The kind's name is drawn behind the card's content (below it in the isolated card)
+  // instead of the content's boxes being positioned above it: fewer render layers per card.
   return (
     <article
       aria-label={entry.website || t('common.unknown')}
