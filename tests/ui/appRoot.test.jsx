@@ -174,6 +174,32 @@ describe('locking', () => {
   });
 });
 
+describe('settings', () => {
+  test('the settings read at unlock never undoes a change stored while it was on its way', async () => {
+    let answerLoad;
+    const stale = { autoLock: AUTO_LOCK, ui: { hideSensitiveButtons: true } };
+    const stored = { autoLock: AUTO_LOCK, ui: { hideSensitiveButtons: false } };
+    fakeApi({
+      // The root's read at unlock is answered last; the settings screen's own read at once.
+      getSettings: vi
+        .fn()
+        .mockImplementationOnce(() => new Promise((resolve) => (answerLoad = resolve)))
+        .mockImplementation(async () => ({ success: true, settings: stale })),
+      updateSetting: vi.fn(async () => ({ success: true, settings: stored })),
+    });
+    await logIn();
+    fireEvent.click(screen.getByRole('tab', { name: 'Settings' }));
+    await settle();
+    fireEvent.click(screen.getByRole('switch', { name: 'Hide Sensitive Buttons' }));
+    await settle();
+    expect(screen.getByRole('button', { name: 'Danger Zone' })).toBeTruthy();
+    await act(async () => answerLoad({ success: true, settings: stale }));
+    await settle();
+    expect(screen.getByRole('switch', { name: 'Hide Sensitive Buttons' }).getAttribute('aria-checked')).toBe('false');
+    expect(screen.getByRole('button', { name: 'Danger Zone' })).toBeTruthy();
+  });
+});
+
 describe('screens', () => {
   test('a failing screen is contained by its boundary; the navigation stays', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { failureText, hostMessage } from '../i18n/hostMessages.js';
 import { useResponsive } from '../hooks/useResponsive.js';
@@ -38,6 +38,13 @@ export function AppRoot() {
   const [entries, setEntries] = useState([]);
   const [loading, setLoading] = useState(false);
   const [settings, setSettings] = useState(null);
+  // Counts the settings the settings screen has stored, so the read at unlock, when answered
+  // after such a change, does not put back what the host had before it.
+  const settingsStored = useRef(0);
+  const adoptStoredSettings = useCallback((next) => {
+    settingsStored.current += 1;
+    setSettings(next);
+  }, []);
   const [addFormOpen, setAddFormOpen] = useState(false);
   const [editingEntry, setEditingEntry] = useState(null);
   const [transferMounted, setTransferMounted] = useState(false);
@@ -78,8 +85,10 @@ export function AppRoot() {
 
   useEffect(() => {
     if (!unlocked) return;
+    const storedBefore = settingsStored.current;
     (async () => {
       const reply = await window.api.getSettings();
+      if (settingsStored.current !== storedBefore) return;
       if (reply?.success) setSettings(reply.settings);
       else console.error('加载设置失败:', reply?.message);
     })();
@@ -209,7 +218,7 @@ export function AppRoot() {
                 hideSensitiveButtons={settings?.ui?.hideSensitiveButtons ?? false}
               />
             )}
-            {screen === 'settings' && <SettingsPage onLogout={lock} settings={settings} onSettingsUpdate={setSettings} />}
+            {screen === 'settings' && <SettingsPage onLogout={lock} settings={settings} onSettingsUpdate={adoptStoredSettings} />}
           </ErrorBoundary>
         </div>
         {isMobile && <MobileBottomNav currentView={screen} onViewChange={setScreen} onShowCimbar={showTransfer} />}
