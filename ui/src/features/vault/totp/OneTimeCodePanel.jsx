@@ -5,6 +5,7 @@ import { compositesAnimations } from '../../../framework/index.js';
 import { withTexts } from '../../../i18n/listTexts.jsx';
 import { joinClasses } from '../../../utils/joinClasses.js';
 import { moveBar, stopBar } from './barMotion.js';
+import { drawText } from './drawnText.js';
 import { countdownBar } from './codeClock.js';
 import { DEFAULT_ACCOUNT, DEFAULT_ISSUER, LOADING_CODE, MASKED } from './panelTexts.js';
 import { useOneTimeCodes, useSecondsLeft } from './useOneTimeCodes.js';
@@ -14,15 +15,31 @@ const COPIED_MS = 2000;
 // The texts that change every second sit in boxes of a fixed size whose inside is laid out
 // on its own, so a tick lays out those few boxes instead of the whole list. Such a box must
 // not be a flex or grid item itself (the browser then lays out its container again). Only
-// the parts that show the seconds draw again at a tick.
+// the parts that show the seconds draw again at a tick. Where the window paints without
+// compositing the seconds are drawn into canvases instead (`Seconds`), and a tick lays out
+// nothing at all.
 const TICKING_BOX = 'block h-4 overflow-hidden whitespace-nowrap [contain:strict]';
+
+// Seconds shown as `text`: document text where the browser composites, else drawn into a
+// canvas of the box `className` gives while `ticking`, and skipped by assistive technology,
+// which the countdown bar tells the seconds. Without compositing every layout is paid on the
+// page's thread, and WebKit lays out the whole page when two boxes apart from each other
+// change in one frame, as the seconds of every panel on screen do at a tick (drawnText.js).
+function Seconds({ text, ticking, className, align }) {
+  const canvasRef = useRef(null);
+  useLayoutEffect(() => {
+    if (!compositesAnimations && ticking) drawText(canvasRef.current, text, align);
+  }, [text, ticking, align]);
+  if (compositesAnimations) return text;
+  return <canvas ref={canvasRef} aria-hidden="true" className={className} />;
+}
 
 // The next code and the seconds left, under the current code.
 function NextCode({ nextCode, ticking }) {
   const secondsLeft = useSecondsLeft(ticking);
   return (
     <div className={joinClasses('w-28 font-mono text-xs text-gray-400', TICKING_BOX)} data-next-code>
-      {nextCode} ({secondsLeft}s)
+      {nextCode} <Seconds text={`(${secondsLeft}s)`} ticking={ticking} className="inline-block h-4 w-[5ch] align-top" />
     </div>
   );
 }
@@ -56,7 +73,9 @@ function Countdown({ ticking }) {
         />
       </div>
       <span className="w-8 shrink-0 text-right font-mono text-xs text-gray-500">
-        <span className={TICKING_BOX}>{secondsLeft}s</span>
+        <span className={TICKING_BOX}>
+          <Seconds text={`${secondsLeft}s`} ticking={ticking} className="block h-4 w-full" align="right" />
+        </span>
       </span>
     </div>
   );
