@@ -2,7 +2,7 @@ import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { createI18n } from '../../ui/src/i18n/index.js';
-import { MOST_STEPS, easeOutTimeFor, moveBar, moveSteps, stopBar } from '../../ui/src/features/vault/totp/barMotion.js';
+import { easeOutTimeFor, moveBar, moveSteps, stopBar } from '../../ui/src/features/vault/totp/barMotion.js';
 import { countdownBar, stepAt } from '../../ui/src/features/vault/totp/codeClock.js';
 import { OneTimeCodePanel } from '../../ui/src/features/vault/totp/OneTimeCodePanel.jsx';
 
@@ -250,13 +250,13 @@ describe('the bars’ motion', () => {
   });
 
   test.each([
-    // [from, to, bar width in device pixels, steps of two pixels]
-    ['a second of a 300-px bar', 20 / 30, 19 / 30, 300, 5],
-    ['a move under a step', 0.5, 0.499, 300, 1],
-    ['the refill at a new step', 1 / 30, 1, 300, MOST_STEPS],
-    ['a bar not laid out', 0.5, 0.4, 0, 1],
-  ])('%s: one step every two pixels, between 1 and the most', (_name, from, to, width, count) => {
-    const steps = moveSteps(from, to, width, 5000);
+    // [from, to, steps of a sixtieth of the bar]
+    ['a second of the countdown', 20 / 30, 19 / 30, 2],
+    ['a move under a step', 0.5, 0.499, 1],
+    ['a step and a bit', 0, 1.1 / 60, 2],
+    ['the refill at a new step', 1 / 30, 1, 58],
+  ])('%s: one step every sixtieth of the bar, at least one', (_name, from, to, count) => {
+    const steps = moveSteps(from, to, 5000);
     expect(steps).toHaveLength(count);
     expect(steps.at(-1)).toEqual({ at: 6000, share: to });
     for (let k = 1; k < steps.length; k += 1) {
@@ -265,20 +265,18 @@ describe('the bars’ motion', () => {
     }
   });
 
-  const barIn = (widthPx) => {
-    const track = document.createElement('div');
-    track.getBoundingClientRect = () => ({ width: widthPx });
+  const barIn = () => {
     const bar = document.createElement('div');
-    track.append(bar);
-    document.body.append(track);
+    document.body.append(bar);
     return bar;
   };
 
   const filled = (...bars) => bars.map((bar) => bar.style.transform);
+  const scale = (bar) => Number(/^scaleX\((.+)\)$/.exec(bar.style.transform)[1]);
 
   test('bars take their first share at once, then step to a new one over a second on one shared timer', () => {
     vi.useFakeTimers();
-    const [a, b] = [barIn(200), barIn(200)];
+    const [a, b] = [barIn(), barIn()];
     moveBar(a, 1);
     moveBar(b, 1);
     expect(filled(a, b)).toEqual(['scaleX(1)', 'scaleX(1)']);
@@ -299,7 +297,7 @@ describe('the bars’ motion', () => {
 
   test('a new share during a move starts from the step drawn; a stopped bar leaves no timer', () => {
     vi.useFakeTimers();
-    const bar = barIn(200);
+    const bar = barIn();
     moveBar(bar, 1);
     moveBar(bar, 0);
     vi.advanceTimersByTime(343);
@@ -309,5 +307,22 @@ describe('the bars’ motion', () => {
     expect(filled(bar)).toEqual(['scaleX(0.75)']);
     stopBar(bar);
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  test('the next second’s move ends the last one in its own frame when that is all but over', () => {
+    vi.useFakeTimers();
+    const bar = barIn();
+    moveBar(bar, 30 / 30);
+    moveBar(bar, 29 / 30);
+    vi.advanceTimersByTime(960);
+    expect(scale(bar)).toBeCloseTo(29.5 / 30, 9);
+    moveBar(bar, 28 / 30);
+    expect(scale(bar)).toBeCloseTo(29 / 30, 9);
+    vi.advanceTimersByTime(343);
+    expect(scale(bar)).toBeCloseTo(28.5 / 30, 9);
+    vi.advanceTimersByTime(657);
+    expect(scale(bar)).toBeCloseTo(28 / 30, 9);
+    expect(vi.getTimerCount()).toBe(0);
+    stopBar(bar);
   });
 });

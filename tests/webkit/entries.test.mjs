@@ -45,32 +45,76 @@ test('an entry of each kind is added through the form and stored as entered', as
   assert.deepEqual(await world.problems(), []);
 });
 
-// The window paints without compositing: the page steps the bar itself, two pixels at a time,
-// instead of leaving a CSS transition to draw sixty frames a second.
+// The window paints without compositing: the page steps the bar itself, a sixtieth of it at a
+// time, instead of leaving a CSS transition to draw sixty frames a second.
 test('the countdown bar eases to each new share in steps of its own, with no CSS transition', async () => {
   const bar = card('Google').getByRole('progressbar');
   await bar.waitFor();
   assert.equal(await bar.evaluate((el) => getComputedStyle(el).transitionDuration), '0s');
   const samples = [];
-  const end = Date.now() + 3500;
-  while (Date.now() < end) samples.push(await bar.evaluate((el) => [Number(el.getAttribute('aria-valuenow')), el.style.transform, el.parentElement.getBoundingClientRect().width]));
+  const end = Date.now() + 4500;
+  while (Date.now() < end) samples.push(await bar.evaluate((el) => [Number(el.getAttribute('aria-valuenow')), el.style.transform]));
   const scale = (transform) => Number(/^scaleX\(([\d.e-]+)\)$/.exec(transform)?.[1]);
   // Each whole second seen from its start: the shares drawn while it lasted.
   const seconds = [];
-  for (const [left, transform, width] of samples) {
-    if (seconds.at(-1)?.left !== left) seconds.push({ left, shares: [], width });
+  for (const [left, transform] of samples) {
+    if (seconds.at(-1)?.left !== left) seconds.push({ left, shares: [] });
     seconds.at(-1).shares.push(scale(transform));
   }
-  const whole = seconds.slice(1, -1).filter((s) => s.left !== 30 && s.left !== 1);
-  assert.ok(whole.length >= 1, `a whole second of the countdown was seen: ${JSON.stringify(seconds)}`);
-  for (const { left, shares, width } of whole) {
-    // The move to this second's share takes over the last one where it stands.
+  const step = 1 / 60;
+  // A transform reads back with six decimals.
+  const near = (x, y) => Math.abs(x - y) <= 1e-6;
+  let checked = 0;
+  for (let k = 1; k + 1 < seconds.length; k += 1) {
+    const { left, shares } = seconds[k];
+    if (left === 30 || left === 1 || seconds[k + 1].left !== left - 1) continue;
     const to = left / 30;
-    // A transform reads back with six decimals.
-    assert.ok(shares.every((x, k) => x >= to - 1e-6 && (k === 0 || x <= shares[k - 1])), `${left}s: steps down to ${to}: ${shares}`);
-    assert.ok(new Set(shares).size >= 3, `${left}s: drawn in steps: ${shares}`);
-    assert.ok(Math.abs(shares.at(-1) - to) <= 2.5 / width, `${left}s: within a step of its share by the end: ${shares.at(-1)} vs ${to}`);
+    // The move to this second's share takes over the last one at its end, or where it stands.
+    assert.ok(shares.every((x, i) => x >= to - 1e-6 && (i === 0 || x <= shares[i - 1])), `${left}s: steps down to ${to}: ${shares}`);
+    assert.ok(shares.some((x) => x > to + 1e-6 && x < shares[0] - 1e-6), `${left}s: drawn through a step between: ${shares}`);
+    // Its last step comes with the next tick, at most one step short when that tick is late.
+    const next = seconds[k + 1].shares[0];
+    assert.ok(near(next, to) || (next > to && next <= to + step + 1e-6), `${left}s: at its share with the next tick: ${next} vs ${to}`);
+    checked += 1;
   }
+  assert.ok(checked >= 1, `a whole second of the countdown was seen: ${JSON.stringify(seconds)}`);
+});
+
+// Without compositing WebKit lays out the whole page when two separate texts change in one
+// frame: the seconds are drawn into canvases, and a tick changes no text of the document.
+test('a tick redraws the seconds in their canvases and changes no text of the document', async () => {
+  await card('Google').getByRole('progressbar').waitFor();
+  const seen = await page.evaluate(async (name) => {
+    const article = document.querySelector(`article[aria-label="${name}"]`);
+    const bar = article.querySelector('[role="progressbar"]');
+    const left = () => Number(bar.getAttribute('aria-valuenow'));
+    // Clear of a step's end, where the codes themselves change.
+    while (left() > 26 || left() < 5) await new Promise((r) => setTimeout(r, 200));
+    const canvases = [...article.querySelectorAll('canvas')];
+    const pictures = () => canvases.map((c) => c.toDataURL());
+    const blank = canvases.map((c) => Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).toDataURL());
+    const changes = [];
+    const observer = new MutationObserver((records) => changes.push(...records.map((r) => r.type)));
+    observer.observe(article, { subtree: true, childList: true, characterData: true });
+    const before = { left: left(), pictures: pictures() };
+    await new Promise((r) => setTimeout(r, 2200));
+    observer.disconnect();
+    const after = pictures();
+    return {
+      canvases: canvases.map((c) => c.getAttribute('aria-hidden')),
+      drawn: after.map((p, k) => p !== blank[k]),
+      redrawn: after.map((p, k) => p !== before.pictures[k]),
+      ticks: before.left - left(),
+      changes,
+      text: article.innerText,
+    };
+  }, 'Google');
+  assert.deepEqual(seen.canvases, ['true', 'true'], 'the next code\'s seconds and the bar\'s');
+  assert.deepEqual(seen.drawn, [true, true]);
+  assert.ok(seen.ticks >= 2, `two ticks were seen: ${seen.ticks}`);
+  assert.deepEqual(seen.redrawn, [true, true]);
+  assert.deepEqual(seen.changes, []);
+  assert.doesNotMatch(seen.text, /\d+s\b/);
 });
 
 test('an entry is edited through its card and deleted only after the question says yes', async () => {

@@ -1,18 +1,19 @@
 // The countdown bars' motion in a window that paints without GPU compositing. Each change of
 // a bar's filled share eases out over one second, as a CSS `ease-out` transition would, but is
-// drawn in steps of STEP_PX device pixels, each at the moment the eased edge reaches it, all
+// drawn in steps of STEP_SHARE of the bar, each at the moment the eased edge reaches it, all
 // from one timer shared by every bar. Without compositing a CSS transition is drawn on the
-// page's thread at every frame the screen shows, sixty a second, each frame costing as much
-// as any change of the page; the steps cost one frame for each step of the edges, some five a
-// second for all bars together. The bar is filled by scaling it along its width.
+// page's thread at every frame the screen shows, sixty a second, each frame costing some
+// milliseconds whatever it changes. A second of the countdown moves the bar by a thirtieth:
+// two steps, the last one drawn in the frame of the next tick. The bar is filled by scaling
+// it along its width.
 
 export const MOVE_MS = 1000;
-// Two device pixels a step: a frame of a window without compositing costs some milliseconds
-// whatever it changes, and half the frames of one-pixel steps still draw the ease.
-export const STEP_PX = 2;
-// The most steps of one move: a move across the whole bar (the refill at a new 30-second
-// step) is drawn at the screen's rate.
-export const MOST_STEPS = 60;
+// A sixtieth of the bar a step: two for a second of the countdown, sixty, the screen's rate,
+// for the refill across the whole bar at a new 30-second step.
+export const STEP_SHARE = 1 / 60;
+// A move this close to its end when the next one starts ends in that frame: the next tick
+// comes a second after the last, as the move does, and would otherwise cost a frame of its own.
+export const MERGE_MS = 50;
 
 // CSS's ease-out, cubic-bezier(0, 0, 0.58, 1), as x(u) (time) and y(u) (progress).
 const curveX = (u) => 3 * (1 - u) * u * u * 0.58 + u * u * u;
@@ -32,11 +33,12 @@ export function easeOutTimeFor(progress) {
   return curveX((low + high) / 2);
 }
 
-// The steps of a move from share `from` to share `to` (0 to 1) of a bar `widthPx` device
-// pixels wide, started at `start` (milliseconds): one step every STEP_PX pixels, at least one
-// and at most MOST_STEPS, each { at, share }, the last one `to` at the end of the move.
-export function moveSteps(from, to, widthPx, start) {
-  const count = Math.min(MOST_STEPS, Math.max(1, Math.ceil((Math.abs(to - from) * widthPx) / STEP_PX)));
+// The steps of a move from share `from` to share `to` (0 to 1) started at `start`
+// (milliseconds): one step every STEP_SHARE of the bar, at least one, each { at, share }, the
+// last one `to` at the end of the move.
+export function moveSteps(from, to, start) {
+  // A share is a quotient of floats: a move of exactly two steps must not count three.
+  const count = Math.max(1, Math.ceil(Math.abs(to - from) / STEP_SHARE - 1e-9));
   const steps = [];
   for (let k = 1; k <= count; k += 1) {
     steps.push({ at: start + MOVE_MS * easeOutTimeFor(k / count), share: k === count ? to : from + ((to - from) * k) / count });
@@ -77,8 +79,8 @@ function arm() {
 }
 
 // Fills `share` (0 to 1) of `element`'s width: at once the first time, afterwards as a
-// one-second eased move from where the bar is drawn now (a move still running is taken over
-// from the step it shows).
+// one-second eased move from where the bar is drawn now. A move still running is taken over
+// from the step it shows, or from its end when that is due within MERGE_MS.
 export function moveBar(element, share) {
   const bar = bars.get(element);
   if (!bar) {
@@ -87,10 +89,15 @@ export function moveBar(element, share) {
     return;
   }
   if (share === bar.drawn && bar.steps.length === 0) return;
-  const track = element.parentElement ?? element;
-  const widthPx = track.getBoundingClientRect().width * (window.devicePixelRatio || 1);
-  bar.steps = moveSteps(bar.drawn, share, widthPx, performance.now());
-  moving.add(element);
+  const now = performance.now();
+  const end = bar.steps.at(-1);
+  if (end && end.at <= now + MERGE_MS) {
+    bar.drawn = end.share;
+    draw(element, end.share);
+  }
+  bar.steps = share === bar.drawn ? [] : moveSteps(bar.drawn, share, now);
+  if (bar.steps.length > 0) moving.add(element);
+  else moving.delete(element);
   if (timer !== null) {
     clearTimeout(timer);
     timer = null;
