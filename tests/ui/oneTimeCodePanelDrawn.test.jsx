@@ -14,8 +14,8 @@ beforeAll(() => {
   i18n = createI18n();
 });
 
-// Each canvas's drawn texts, as [text, x, y], from a stand-in 2D context; a canvas is 40 by
-// 16 CSS pixels on a screen of two device pixels per CSS pixel.
+// Each canvas's drawn texts, as [text, x, y], from a stand-in 2D context, on a screen of two
+// device pixels per CSS pixel. Drawing reads no layout: the canvases' sizes are their own.
 let drawn;
 beforeEach(() => {
   drawn = new Map();
@@ -32,8 +32,14 @@ beforeEach(() => {
       },
     };
   });
-  vi.spyOn(HTMLCanvasElement.prototype, 'clientWidth', 'get').mockReturnValue(40);
-  vi.spyOn(HTMLCanvasElement.prototype, 'clientHeight', 'get').mockReturnValue(16);
+  for (const read of ['clientWidth', 'clientHeight', 'offsetWidth', 'offsetHeight']) {
+    vi.spyOn(HTMLElement.prototype, read, 'get').mockImplementation(() => {
+      throw new Error(`a canvas drawing read ${read}`);
+    });
+  }
+  vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(() => {
+    throw new Error('a canvas drawing read getBoundingClientRect');
+  });
   vi.stubGlobal('devicePixelRatio', 2);
 });
 afterEach(() => {
@@ -58,11 +64,11 @@ test('a tick draws the seconds into canvases and changes no text of the document
   expect(screen.getByText('050471')).toBeTruthy();
   expect(container.textContent).not.toMatch(/\d+s/);
   // The baseline sits where a 16-pixel line box puts a font of ascent 11 and descent 3.
-  expect(texts()).toEqual([[['(20s)', 0, 12, 'left']], [['20s', 40, 12, 'right']]]);
+  expect(texts()).toEqual([[['(20s)', 0, 12, 'left']], [['20s', 32, 12, 'right']]]);
   expect(document.querySelectorAll('canvas[aria-hidden="true"]')).toHaveLength(2);
   expect([...document.querySelectorAll('canvas')].map((c) => [c.width, c.height])).toEqual([
     [80, 32],
-    [80, 32],
+    [64, 32],
   ]);
 
   const changes = [];
@@ -73,7 +79,7 @@ test('a tick draws the seconds into canvases and changes no text of the document
     attributes: true,
   });
   await act(async () => vi.advanceTimersByTime(1000));
-  expect(texts()).toEqual([[['(19s)', 0, 12, 'left']], [['19s', 40, 12, 'right']]]);
+  expect(texts()).toEqual([[['(19s)', 0, 12, 'left']], [['19s', 32, 12, 'right']]]);
   expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('19');
   expect(changes).toEqual([]);
 });
@@ -100,5 +106,5 @@ test('a panel off screen draws nothing until it comes on screen', async () => {
   await act(async () => vi.advanceTimersByTime(2000));
   expect(texts()).toEqual([[]]); // the bar's seconds; the next code is asked on screen only
   await act(async () => notify(container.firstElementChild, true));
-  expect(texts()).toEqual([[['(18s)', 0, 12, 'left']], [['18s', 40, 12, 'right']]]);
+  expect(texts()).toEqual([[['(18s)', 0, 12, 'left']], [['18s', 32, 12, 'right']]]);
 });

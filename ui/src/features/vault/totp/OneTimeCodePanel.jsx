@@ -19,19 +19,24 @@ const COPIED_MS = 2000;
 // compositing the seconds are drawn into canvases instead (`Seconds`), and a tick lays out
 // nothing at all.
 const TICKING_BOX = 'block h-4 overflow-hidden whitespace-nowrap [contain:strict]';
+// The seconds' canvases, in CSS pixels: a line of the ticking box, "(29s)" of the 12-pixel
+// monospace text after the next code, and the countdown's column (w-8).
+const SECONDS_HEIGHT_PX = 16;
+const NEXT_SECONDS_PX = 40;
+const COUNTDOWN_SECONDS_PX = 32;
 
 // Seconds shown as `text`: document text where the browser composites, else drawn into a
 // canvas of the box `className` gives while `ticking`, and skipped by assistive technology,
 // which the countdown bar tells the seconds. Without compositing every layout is paid on the
 // page's thread, and WebKit lays out the whole page when two boxes apart from each other
 // change in one frame, as the seconds of every panel on screen do at a tick (drawnText.js).
-function Seconds({ text, ticking, className, align }) {
+function Seconds({ text, ticking, width, className, align }) {
   const canvasRef = useRef(null);
   useLayoutEffect(() => {
-    if (!compositesAnimations && ticking) drawText(canvasRef.current, text, align);
-  }, [text, ticking, align]);
+    if (!compositesAnimations && ticking) drawText(canvasRef.current, text, { width, height: SECONDS_HEIGHT_PX, align });
+  }, [text, ticking, width, align]);
   if (compositesAnimations) return text;
-  return <canvas ref={canvasRef} aria-hidden="true" className={className} />;
+  return <canvas ref={canvasRef} aria-hidden="true" className={className} style={{ width, height: SECONDS_HEIGHT_PX }} />;
 }
 
 // The next code and the seconds left, under the current code.
@@ -39,7 +44,7 @@ function NextCode({ nextCode, ticking }) {
   const secondsLeft = useSecondsLeft(ticking);
   return (
     <div className={joinClasses('w-28 font-mono text-xs text-gray-400', TICKING_BOX)} data-next-code>
-      {nextCode} <Seconds text={`(${secondsLeft}s)`} ticking={ticking} className="inline-block h-4 w-[5ch] align-top" />
+      {nextCode} <Seconds text={`(${secondsLeft}s)`} ticking={ticking} width={NEXT_SECONDS_PX} className="inline-block align-top" />
     </div>
   );
 }
@@ -74,7 +79,7 @@ function Countdown({ ticking }) {
       </div>
       <span className="w-8 shrink-0 text-right font-mono text-xs text-gray-500">
         <span className={TICKING_BOX}>
-          <Seconds text={`${secondsLeft}s`} ticking={ticking} className="block h-4 w-full" align="right" />
+          <Seconds text={`${secondsLeft}s`} ticking={ticking} width={COUNTDOWN_SECONDS_PX} className="block" align="right" />
         </span>
       </span>
     </div>

@@ -1,7 +1,8 @@
 // A short text that changes every second, drawn into a canvas instead of the document: a
 // changed text in the document is laid out again, a canvas is only painted again. The
 // canvas draws in the font and colour its own style gives it, at the screen's pixel ratio,
-// with the text's baseline where a line box of the canvas's height puts it.
+// with the text's baseline where a line box of the canvas's height puts it. The style is
+// read once per canvas.
 const looks = new WeakMap();
 
 function lookOf(canvas) {
@@ -14,14 +15,14 @@ function lookOf(canvas) {
   return look;
 }
 
-// Draws `text` into `canvas`, at its left edge or, with `align` "right", ending at its right
-// edge. Where the browser gives no 2D context nothing is drawn.
-export function drawText(canvas, text, align = 'left') {
+// Draws `text` into `canvas`, whose box is `width` by `height` CSS pixels, at its left edge
+// or, with `align` "right", ending at its right edge. Nothing here reads the layout: a read
+// between the writes of one frame would make the browser lay out the page again for each
+// canvas drawn. Where the browser gives no 2D context nothing is drawn.
+export function drawText(canvas, text, { width, height, align = 'left' }) {
   const context = canvas.getContext('2d');
   if (!context) return;
   const ratio = window.devicePixelRatio || 1;
-  const width = canvas.clientWidth;
-  const height = canvas.clientHeight;
   const pixelsWide = Math.round(width * ratio);
   const pixelsHigh = Math.round(height * ratio);
   if (canvas.width !== pixelsWide || canvas.height !== pixelsHigh) {
