@@ -18,9 +18,9 @@ SANITIZE_BUILD_DIR ?= build-asan
 SANITIZE_TARGETS := korvane_core_tests korvane_fw_tests korvane_codec_tests
 SANITIZE_SKIP := ^(smoke|bridge)[.]|^ui_vitest$$|^codec_wasm_node$$|^include_direction$$|^korvane_memory_tests_NOT_BUILT$$
 # At -O1, as is usual for sanitizer builds: instrumented code takes about 60 % of the time to
-# compile that it takes at -O3, which saves more than the slower tests cost. GCC's maybe-uninitialized analysis depends on the optimisation
-# and the instrumentation, and at -O1 it reports a moved empty std::optional<std::string>; the
-# build at -O3 keeps the warning.
+# compile that it takes at -O3, which saves more than the slower tests cost. GCC's
+# maybe-uninitialized analysis depends on the optimisation and the instrumentation, and at
+# -O1 it reports a moved empty std::optional<std::string>; the build at -O3 keeps the warning.
 SANITIZE_OPT := -O1 -DNDEBUG -Wno-maybe-uninitialized
 # Both sanitizers stop the test at the first report; leaks are reported when a test exits.
 SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0:strict_string_checks=1 \

@@ -25,11 +25,11 @@ const SECONDS_HEIGHT_PX = 16;
 const NEXT_SECONDS_PX = 40;
 const COUNTDOWN_SECONDS_PX = 32;
 
-// Seconds shown as `text`: document text where the browser composites, else drawn into a
-// canvas of the box `className` gives while `ticking`, and skipped by assistive technology,
-// which the countdown bar tells the seconds. Without compositing every layout is paid on the
-// page's thread, and WebKit lays out the whole page when two boxes apart from each other
-// change in one frame, as the seconds of every panel on screen do at a tick (drawnText.js).
+// Seconds shown as `text`: document text where the browser composites, else drawn while
+// `ticking` into a canvas `width` by SECONDS_HEIGHT_PX CSS pixels, skipped by assistive
+// technology, which the countdown bar tells the seconds. Without compositing every layout is
+// paid on the page's thread, and WebKit lays out the whole page when two boxes apart from
+// each other change in one frame, as the seconds of every panel on screen do at a tick.
 function Seconds({ text, ticking, width, className, align }) {
   const canvasRef = useRef(null);
   useLayoutEffect(() => {
