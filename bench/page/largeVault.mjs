@@ -49,9 +49,12 @@ export function installProbes() {
   addEventListener('keydown', first, true);
   addEventListener('beforeinput', first, true);
   window.__shownCards = (limit = Infinity) => {
+    // A live collection read item by item: the frame's check then visits the first few
+    // cards instead of collecting all ten thousand, which would add its own milliseconds to
+    // the frame it times.
+    const cards = document.getElementsByTagName('article');
     const shown = [];
-    for (const card of document.querySelectorAll('article')) {
-      if (shown.length >= limit) break;
+    for (let k = 0, card; shown.length < limit && (card = cards.item(k)); k += 1) {
       if (card.checkVisibility() && !card.closest('[aria-hidden="true"]')) shown.push(card);
     }
     return shown;
