@@ -13,7 +13,7 @@ import { GroupFilterDropdown } from './list/GroupFilterDropdown.jsx';
 import { PageBar } from './list/PageBar.jsx';
 import { SearchBox } from './list/SearchBox.jsx';
 import { viewOf } from './list/vaultQuery.js';
-import { CARD_SCROLLER, restWhileFar } from './list/restingRuns.js';
+import { CARD_SCROLLER, OUT_OF_SIGHT, backInSight, restWhileFar } from './list/restingRuns.js';
 import { SKIPPED_OFF_SCREEN, followSkippingBox } from './totp/onScreen.js';
 
 // The cards are laid out in runs: the first of FIRST_RUN cards, about a screen, the others of
@@ -140,7 +140,30 @@ function runHeight(cards, isMobile, isTablet) {
 // technology skips it, and focus that lands in it by Tab is let go.
 const WAITING = { height: 0, overflow: 'hidden', margin: 0, transform: 'translateY(-100000px)' };
 const leaveHidden = (event) => event.target.blur?.();
-const waitingProps = (waiting) => ({ 'aria-hidden': waiting || undefined, style: waiting ? WAITING : undefined, onFocus: waiting ? leaveHidden : undefined });
+const waitingProps = (waiting) => ({
+  'aria-hidden': waiting || undefined,
+  [OUT_OF_SIGHT]: waiting ? '' : undefined,
+  style: waiting ? WAITING : undefined,
+  onFocus: waiting ? leaveHidden : undefined,
+});
+
+// Tells the resting runs (restingRuns.js) when the box held by `ref` is back in sight.
+function useBackInSight(ref, waiting) {
+  useLayoutEffect(() => {
+    if (!waiting) backInSight(ref.current);
+  }, [ref, waiting]);
+}
+
+// A box of the list that holds runs, out of sight while `waiting`.
+function RunsBox({ waiting, children }) {
+  const box = useRef(null);
+  useBackInSight(box, waiting);
+  return (
+    <div ref={box} className="space-y-4" {...waitingProps(waiting)}>
+      {children}
+    </div>
+  );
+}
 
 // The runs are nested in blocks of BLOCK runs: each block's box holds its runs and then the
 // box of the next block. The runs that wait always follow the runs drawn, so the waiting
@@ -162,9 +185,9 @@ function RunBlock({ runs, from, waitingBox, cardProps }) {
         <CardRun key={key} entries={entries} waiting={hidden && key < waitingBox * BLOCK} startsResting={key > 0} {...cardProps(entries)} />
       ))}
       {split >= 0 && (
-        <div className="space-y-4" {...waitingProps(upTo / BLOCK === waitingBox)}>
+        <RunsBox waiting={upTo / BLOCK === waitingBox}>
           <RunBlock runs={runs.slice(split)} from={upTo} waitingBox={waitingBox} cardProps={cardProps} />
-        </div>
+        </RunsBox>
       )}
     </>
   );
@@ -198,13 +221,13 @@ const CardRun = memo(function CardRun({ entries, waiting, startsResting, columns
     return restWhileFar(box.current, startsResting);
     // Only at mount: the observer follows the run from then on.
   }, []);
+  useBackInSight(box, waiting);
   return (
     <div
       ref={box}
-      aria-hidden={waiting || undefined}
+      {...waitingProps(waiting)}
       className={joinClasses('grid gap-4', columns)}
       style={{ contentVisibility: 'auto', containIntrinsicSize: `auto ${estimate}px`, ...(waiting && WAITING) }}
-      onFocus={waiting ? leaveHidden : undefined}
       {...RUN_MARK}
     >
       {cards}
@@ -332,11 +355,11 @@ export function VaultList({
     });
     body = (
       <>
-        <div className="space-y-4" {...waitingProps(empty)}>
+        <RunsBox waiting={empty}>
           <SharedTexts>
             <RunBlock runs={runs} from={0} waitingBox={waitingBoxOf(runs)} cardProps={cardProps} />
           </SharedTexts>
-        </div>
+        </RunsBox>
         {empty && <EmptyState searching={search !== ''} onAddPassword={onAddPassword} />}
         {!empty && view.paged && view.pageCount > 1 && <PageBar page={view.page} pageCount={view.pageCount} onPageChange={setPage} />}
       </>

@@ -14,6 +14,15 @@
 export const CARD_SCROLLER = 'data-card-scroller';
 const RESTING = 'data-resting';
 
+// A box of the list put out of sight while its runs wait for their slice (VaultList), marked
+// with this attribute. A run in such a box that leaves the view does not go to rest there:
+// its cards are not drawn, and restyling a run's cards for rest holds the frame of the
+// keystroke that hid it by some 20 ms. It rests, if it is still far, once its box comes
+// back into sight (`backInSight`).
+export const OUT_OF_SIGHT = 'data-out-of-sight';
+// The runs that left the view while out of sight, by the observer that follows them.
+const owed = new Map();
+
 // One observer for each scrolling box, kept under the document for runs outside one; a
 // box's observer goes once its runs are gone, as each run is let go when it leaves the
 // document.
@@ -24,7 +33,14 @@ function observerFor(root) {
   if (!observer) {
     observer = new IntersectionObserver(
       (records) => {
-        for (const record of records) record.target.toggleAttribute(RESTING, !record.isIntersecting);
+        for (const { target, isIntersecting } of records) {
+          if (!isIntersecting && target.closest(`[${OUT_OF_SIGHT}]`)) {
+            owed.set(target, observer);
+            continue;
+          }
+          owed.delete(target);
+          target.toggleAttribute(RESTING, !isIntersecting);
+        }
       },
       { root, rootMargin: '150% 0px' },
     );
@@ -41,5 +57,21 @@ export function restWhileFar(box, resting) {
   const observer = observerFor(box.closest(`[${CARD_SCROLLER}]`));
   box.toggleAttribute(RESTING, resting);
   observer.observe(box);
-  return () => observer.unobserve(box);
+  return () => {
+    owed.delete(box);
+    observer.unobserve(box);
+  };
+}
+
+// Called once `box`, a box of the list, is no longer out of sight: each run in it that left
+// the view meanwhile is observed afresh, and the observer's first report puts it to rest
+// where it is still far.
+export function backInSight(box) {
+  if (!box) return;
+  for (const [run, observer] of [...owed]) {
+    if (!box.contains(run) || run.closest(`[${OUT_OF_SIGHT}]`)) continue;
+    owed.delete(run);
+    observer.unobserve(run);
+    observer.observe(run);
+  }
 }
