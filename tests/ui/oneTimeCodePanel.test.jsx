@@ -2,7 +2,7 @@ import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { createI18n } from '../../ui/src/i18n/index.js';
-import { easeOutTimeFor, moveBar, moveSteps, stopBar } from '../../ui/src/features/vault/totp/barMotion.js';
+import { MERGE_MS, easeOutTimeFor, moveBar, moveSteps, stopBar } from '../../ui/src/features/vault/totp/barMotion.js';
 import { countdownBar, stepAt } from '../../ui/src/features/vault/totp/codeClock.js';
 import { OneTimeCodePanel } from '../../ui/src/features/vault/totp/OneTimeCodePanel.jsx';
 
@@ -288,7 +288,8 @@ describe('the bars’ motion', () => {
     expect(filled(a)).toEqual(['scaleX(1)']);
     vi.advanceTimersByTime(343);
     expect(filled(a, b)).toEqual(['scaleX(0.75)', 'scaleX(0.75)']);
-    vi.advanceTimersByTime(657);
+    // The last step waits MERGE_MS for a next move that would draw it.
+    vi.advanceTimersByTime(657 + MERGE_MS);
     expect(filled(a, b)).toEqual(['scaleX(0.5)', 'scaleX(0.5)']);
     expect(vi.getTimerCount()).toBe(0);
     stopBar(a);
@@ -309,18 +310,21 @@ describe('the bars’ motion', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
-  test('the next second’s move ends the last one in its own frame when that is all but over', () => {
+  // The tick that starts the next second's move comes about a second after the one before,
+  // a little before or after the last move's end: that end is then drawn by the next move, in
+  // its frame, and never takes a frame of its own.
+  test.each([-40, 1, 20, MERGE_MS - 1])('a next move %i ms from the last one’s end draws that end itself', (offset) => {
     vi.useFakeTimers();
     const bar = barIn();
     moveBar(bar, 30 / 30);
     moveBar(bar, 29 / 30);
-    vi.advanceTimersByTime(960);
+    vi.advanceTimersByTime(1000 + offset);
     expect(scale(bar)).toBeCloseTo(29.5 / 30, 9);
     moveBar(bar, 28 / 30);
     expect(scale(bar)).toBeCloseTo(29 / 30, 9);
     vi.advanceTimersByTime(343);
     expect(scale(bar)).toBeCloseTo(28.5 / 30, 9);
-    vi.advanceTimersByTime(657);
+    vi.advanceTimersByTime(657 + MERGE_MS);
     expect(scale(bar)).toBeCloseTo(28 / 30, 9);
     expect(vi.getTimerCount()).toBe(0);
     stopBar(bar);

@@ -13,6 +13,8 @@ export const MOVE_MS = 1000;
 export const STEP_SHARE = 1 / 60;
 // A move this close to its end when the next one starts ends in that frame: the next tick
 // comes a second after the last, as the move does, and would otherwise cost a frame of its own.
+// For the same reason a move's last step waits this long for the next move, which then draws
+// it: the tick that starts the next move can come a few milliseconds after the second is over.
 export const MERGE_MS = 50;
 
 // CSS's ease-out, cubic-bezier(0, 0, 0.58, 1), as x(u) (time) and y(u) (progress).
@@ -71,10 +73,15 @@ function wake() {
   arm();
 }
 
+// When the timer must wake for `bar`: at its next step, or MERGE_MS after its last one.
+function dueAt({ steps }) {
+  return steps.length === 1 ? steps[0].at + MERGE_MS : steps[0].at;
+}
+
 function arm() {
   if (timer !== null || moving.size === 0) return;
   let next = Infinity;
-  for (const element of moving) next = Math.min(next, bars.get(element).steps[0].at);
+  for (const element of moving) next = Math.min(next, dueAt(bars.get(element)));
   timer = setTimeout(wake, Math.max(0, next - performance.now()));
 }
 
