@@ -34,9 +34,12 @@ const SCROLLER_MARK = { [CARD_SCROLLER]: '' };
 // work. Until its slice comes, a run that must change keeps its old cards out of sight, and
 // runs past the new list's end wait hidden to be taken out. So a keystroke never waits for
 // thousands of cards to be built or taken out, a run whose cards stay the same is left
-// alone, and within moments every matching entry has its card.
+// alone, and within moments every matching entry has its card. A slice is committed in one
+// go, and a key pressed meanwhile waits for it: slices of 768 cards held WebKit for about a
+// quarter of a second to build and a tenth to take out, so the next key after a narrowing
+// one could wait that long. Smaller slices make the whole list a little later instead.
 const FIRST_CARDS = FIRST_RUN;
-const LARGEST_SLICE = 768;
+const LARGEST_SLICE = 192;
 
 function useCardRuns(matches, byId) {
   // The slices since the list last changed: each may bring twice as many new cards as the
