@@ -188,8 +188,9 @@ describe('a long list', () => {
     expect(names()).toEqual(matching);
   }, 60_000);
 
-  test('each slice of cards waits until the browser has drawn the one before', async () => {
-    // The browser's frames, as an intersection observer's first report after each one.
+  // The browser's frames, as an intersection observer's first report after each one: the
+  // returned function draws one.
+  function stubFrames() {
     const waiting = new Set();
     vi.stubGlobal(
       'IntersectionObserver',
@@ -207,10 +208,14 @@ describe('a long list', () => {
         }
       },
     );
-    const drawFrame = () =>
+    return () =>
       act(async () => {
         for (const observer of [...waiting]) observer.report([{ target: observer.target, isIntersecting: true }]);
       });
+  }
+
+  test('each slice of cards waits until the browser has drawn the one before', async () => {
+    const drawFrame = stubFrames();
     try {
       await show({ passwords: many });
       expect(names()).toHaveLength(12);
@@ -224,6 +229,34 @@ describe('a long list', () => {
       expect(counts[0]).toBe(12);
       expect(names()).toEqual(many.map((e) => e.website));
       expect(counts.length).toBeGreaterThan(1);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  test('the runs past a narrowed list\'s end stay, emptied, until no old card is left, then go at once', async () => {
+    const drawFrame = stubFrames();
+    const long = Array.from({ length: 760 }, (_, i) => ({ id: `l${i}`, type: 'password', website: `Site ${i}`, username: `user${i}` }));
+    const runBoxes = () => document.querySelectorAll('[data-skipped-off-screen]').length;
+    try {
+      await show({ passwords: long });
+      for (let i = 0; i < 40 && names().length < long.length; i += 1) await drawFrame();
+      expect(names()).toHaveLength(long.length);
+      const allRuns = runBoxes();
+
+      fireEvent.change(screen.getByPlaceholderText('Search website, username or description...'), { target: { value: 'site 1' } });
+      const matching = long.filter((e) => e.website.startsWith('Site 1')).map((e) => e.website);
+      const steps = [];
+      for (let i = 0; i < 40 && (inDocument().length > matching.length || runBoxes() === allRuns); i += 1) {
+        steps.push({ cards: inDocument().length, runs: runBoxes() });
+        await drawFrame();
+      }
+      // Every step that still held an old card kept every run box; the last step took the
+      // emptied ones out together.
+      expect(steps.length).toBeGreaterThan(2);
+      for (const step of steps) expect(step.runs).toBe(allRuns);
+      expect(inDocument()).toEqual(matching);
+      expect(runBoxes()).toBe(1 + Math.ceil((matching.length - 12) / 48));
     } finally {
       vi.unstubAllGlobals();
     }

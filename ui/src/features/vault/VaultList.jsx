@@ -75,11 +75,21 @@ const runCount = (matches) => (matches === 0 ? 0 : 1 + Math.ceil(Math.max(0, mat
 // date in order while their new cards fit into `budget` (the first one always); a run not
 // yet brought up to date keeps the cards it had (`drawn`), hidden, and so does a run past
 // the end of the list until the budget reaches it.
+//
+// A run past the end gives up its cards first and stays, empty and hidden, until no run
+// holds old cards any more; then every empty run goes in one step. Chromium counts a box
+// with style containment (as `content-visibility` gives every run) going out of the
+// document against every element still in it, some 70 ms with ten thousand cards, while
+// cards taken out of a run cost next to nothing; so the old runs go once the document holds
+// only the new list.
+const NO_ENTRIES = [];
+
 function runsOf(matches, drawn, byId, budget) {
   const list = [];
   const count = Math.max(runCount(matches.length), drawn.length);
   let left = budget;
   let current = true;
+  let emptied = false;
   for (let i = 0; i < count; i += 1) {
     const before = drawn[i];
     if (current) {
@@ -89,13 +99,18 @@ function runsOf(matches, drawn, byId, budget) {
       if (cost <= left || i === 0) {
         left -= cost;
         if (entries.length > 0) list.push({ key: i, entries, hidden: false });
+        else {
+          emptied ||= before.length > 0;
+          list.push({ key: i, entries: NO_ENTRIES, hidden: true });
+        }
         continue;
       }
       current = false;
     }
     if (before) list.push({ key: i, entries: stillHeld(before, byId), hidden: true });
   }
-  return { list, done: current };
+  if (current && !emptied) return { list: list.filter((run) => run.entries.length > 0), done: true };
+  return { list, done: false };
 }
 
 // The ids of a run's entries, worked out once per entry list.
