@@ -102,6 +102,19 @@ describe('one failing card', () => {
   });
 });
 
+describe('the search field', () => {
+  test('sits in a search form of its own, which Enter leaves in place with the text kept', async () => {
+    await show();
+    const search = screen.getByPlaceholderText('Search website, username or description...');
+    expect(search.form).toBe(screen.getByRole('search'));
+    expect(search.form.elements).toHaveLength(1);
+    fireEvent.change(search, { target: { value: 'mail' } });
+    expect(fireEvent.submit(search.form)).toBe(false);
+    expect(search.value).toBe('mail');
+    expect(screen.queryAllByRole('article').map((c) => c.getAttribute('aria-label'))).toEqual(['Mail']);
+  });
+});
+
 // A long list joins the document in slices; every entry still gets its card, in order.
 describe('a long list', () => {
   const many = Array.from({ length: 120 }, (_, i) => ({ id: `e${i}`, type: 'password', website: `Site ${i}`, username: `user${i}` }));

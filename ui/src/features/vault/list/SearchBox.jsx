@@ -1,11 +1,16 @@
 import { useTranslation } from 'react-i18next';
 import { MagnifyingGlassIcon, XMarkIcon } from '@heroicons/react/24/outline';
 
-// The search field: every keystroke reports the whole text at once.
+// The search field: every keystroke reports the whole text at once. It sits in a search form
+// of its own, which Enter leaves where it is: Chromium's form filling looks at the form of a
+// field that changes, and for a field outside any form at every control of the document
+// without one, some 70 ms a keystroke with the buttons of ten thousand cards.
+const stay = (event) => event.preventDefault();
+
 export function SearchBox({ value, onChange }) {
   const { t } = useTranslation();
   return (
-    <div className="relative flex items-center">
+    <form role="search" onSubmit={stay} className="relative flex items-center">
       <MagnifyingGlassIcon className="pointer-events-none absolute left-3 h-4 w-4 text-gray-400" aria-hidden="true" />
       <input
         type="search"
@@ -20,6 +25,6 @@ export function SearchBox({ value, onChange }) {
           <XMarkIcon className="h-4 w-4" aria-hidden="true" />
         </button>
       )}
-    </div>
+    </form>
   );
 }
