@@ -30,6 +30,8 @@ async function show(props = {}) {
   return { ...view, update: (next) => view.rerender(listOf({ ...props, ...next })) };
 }
 const card = (name) => screen.getByRole('article', { name });
+// The names of the cards shown, in order.
+const names = () => screen.queryAllByRole('article').map((c) => c.getAttribute('aria-label'));
 
 // The cards draw again only when their own props or the texts change; each row is a change
 // that must still reach the cards at once.
@@ -111,14 +113,13 @@ describe('the search field', () => {
     fireEvent.change(search, { target: { value: 'mail' } });
     expect(fireEvent.submit(search.form)).toBe(false);
     expect(search.value).toBe('mail');
-    expect(screen.queryAllByRole('article').map((c) => c.getAttribute('aria-label'))).toEqual(['Mail']);
+    expect(names()).toEqual(['Mail']);
   });
 });
 
 // A long list joins the document in slices; every entry still gets its card, in order.
 describe('a long list', () => {
   const many = Array.from({ length: 120 }, (_, i) => ({ id: `e${i}`, type: 'password', website: `Site ${i}`, username: `user${i}` }));
-  const names = () => screen.queryAllByRole('article').map((c) => c.getAttribute('aria-label'));
 
   test('gives every entry its card, in order, also after a search and a reload', async () => {
     const { update } = await show({ passwords: many });
@@ -261,13 +262,13 @@ describe('a long list', () => {
       const matching = long.filter((e) => e.website.startsWith('Site 1')).map((e) => e.website);
       const steps = [];
       for (let i = 0; i < 40 && (inDocument().length > matching.length || runBoxes() === allRuns); i += 1) {
-        steps.push({ cards: inDocument().length, runs: runBoxes() });
+        steps.push(runBoxes());
         await drawFrame();
       }
       // Every step that still held an old card kept every run box; the last step took the
       // emptied ones out together.
       expect(steps.length).toBeGreaterThan(2);
-      for (const step of steps) expect(step.runs).toBe(allRuns);
+      for (const runs of steps) expect(runs).toBe(allRuns);
       expect(inDocument()).toEqual(matching);
       expect(runBoxes()).toBe(1 + Math.ceil((matching.length - 12) / 48));
     } finally {
