@@ -1,11 +1,29 @@
+import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ChevronDownIcon, ChevronRightIcon, MagnifyingGlassIcon } from '@heroicons/react/24/outline';
 import { entryKey, entryTitle, matchesSearch } from './sendRules.js';
+
+// One entry's check row. Rows are kept as they are while their entry and check stay the
+// same: with ten thousand entries listed, a click then redraws one row instead of all.
+const ChoiceRow = memo(function ChoiceRow({ id, entry, chosen, onToggle, noUsername }) {
+  return (
+    <li>
+      <label className="flex cursor-pointer items-center gap-3 px-3 py-2 hover:bg-blue-50">
+        <input type="checkbox" checked={chosen} onChange={() => onToggle(id)} className="h-4 w-4 accent-blue-600" />
+        <span className="min-w-0 flex-1">
+          <span className="block truncate text-sm text-gray-900">{entryTitle(entry)}</span>
+          <span className="block truncate text-xs text-gray-500">{entry.username || noUsername}</span>
+        </span>
+      </label>
+    </li>
+  );
+});
 
 // The entry list of the sending side: group labels that fold open, one check box per
 // entry, a search that filters what is listed (never what is chosen) and select-all.
 export function EntryChooser({ grouped, sendableCount, selection, onToggle, onToggleAll, folded, onToggleGroup, search, onSearch }) {
   const { t } = useTranslation();
+  const noUsername = t('cimbar.noUsername');
   const allChosen = sendableCount > 0 && selection.size === sendableCount;
   return (
     <div className="flex min-h-0 flex-col gap-3">
@@ -51,17 +69,7 @@ export function EntryChooser({ grouped, sendableCount, selection, onToggle, onTo
                 <ul className="border-t border-gray-100">
                   {listed.map((entry) => {
                     const key = entryKey(entry);
-                    return (
-                      <li key={key}>
-                        <label className="flex cursor-pointer items-center gap-3 px-3 py-2 hover:bg-blue-50">
-                          <input type="checkbox" checked={selection.has(key)} onChange={() => onToggle(key)} className="h-4 w-4 accent-blue-600" />
-                          <span className="min-w-0 flex-1">
-                            <span className="block truncate text-sm text-gray-900">{entryTitle(entry)}</span>
-                            <span className="block truncate text-xs text-gray-500">{entry.username || t('cimbar.noUsername')}</span>
-                          </span>
-                        </label>
-                      </li>
-                    );
+                    return <ChoiceRow key={key} id={key} entry={entry} chosen={selection.has(key)} onToggle={onToggle} noUsername={noUsername} />;
                   })}
                 </ul>
               )}

@@ -23,6 +23,14 @@ const MODE_TEXT_KEYS = { none: 'cimbar.encryptionNone', fixed: 'cimbar.encryptio
 const MIN_FPS = 1;
 const MAX_FPS = 30;
 
+// `set` with `key` added, or taken out where it was in.
+function toggled(set, key) {
+  const next = new Set(set);
+  if (next.has(key)) next.delete(key);
+  else next.add(key);
+  return next;
+}
+
 function stored(key) {
   try {
     return window.localStorage.getItem(key);
@@ -88,12 +96,8 @@ export function GenerateTab({ passwords, visible, active }) {
 
   const { payload, status } = usePayload({ active, sendableCount: sendable.length, selection, mode, sharePassword, setSharePassword });
 
-  const toggle = (set, key) => {
-    const next = new Set(set);
-    if (next.has(key)) next.delete(key);
-    else next.add(key);
-    return next;
-  };
+  // Stable, so that a click re-renders only the chooser's row that changed.
+  const toggleEntry = useCallback((key) => setSelection((set) => toggled(set, key)), []);
 
   const toggleAll = () => {
     const all = sendable.map(entryKey);
@@ -127,10 +131,10 @@ export function GenerateTab({ passwords, visible, active }) {
           grouped={grouped}
           sendableCount={sendable.length}
           selection={selection}
-          onToggle={(key) => setSelection((s) => toggle(s, key))}
+          onToggle={toggleEntry}
           onToggleAll={toggleAll}
           folded={folded}
-          onToggleGroup={(label) => setFolded((s) => toggle(s, label))}
+          onToggleGroup={(label) => setFolded((set) => toggled(set, label))}
           search={search}
           onSearch={setSearch}
         />

@@ -1,0 +1,73 @@
+// The sending tab's entry chooser in the real window with a large vault: the shipped window
+// and page (korvane-webkit-host) driven through WebKitWebDriver, on a vault of N entries
+// (paging off). For each host: the time from the click on "Start Transfer" until the
+// chooser's check boxes are in the document, then check box clicks, each timed from the
+// click, as a listener on the window sees it first, to the end of the next frame (a message
+// posted from that frame's animation frame callback). Hosts are measured one after the other.
+//
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/page/window_chooser.mjs [--entries 10000] HOST...
+import { startWindow } from '../../tests/webkit/harness/index.mjs';
+import { PASSWORD, installProbes, largeVault, median, ms } from './largeVault.mjs';
+
+const args = process.argv.slice(2);
+const at = args.indexOf('--entries');
+const ENTRIES = at < 0 ? 10000 : Number(args.splice(at, 2)[1]);
+const CLICKS = 8;
+const hosts = args;
+if (hosts.length === 0) {
+  console.error('usage: node bench/page/window_chooser.mjs [--entries N] HOST...');
+  process.exit(2);
+}
+
+async function measure(host) {
+  process.env.KORVANE_WEBKIT_HOST = host;
+  const world = await startWindow({});
+  try {
+    const { page, bridge } = world;
+    await bridge.invoke('setup_master_password', { password: PASSWORD });
+    await bridge.invoke('process_import_with_resolution', { passwords: largeVault(ENTRIES), resolution: { mode: 'add', conflicts: {} }, masterPassword: PASSWORD });
+    await world.reload();
+    await page.evaluate(installProbes);
+    await page.getByLabel('Master Password', { exact: true }).fill(PASSWORD);
+    await page.getByRole('button', { name: 'Unlock Vault' }).click();
+    await page.waitForFunction((count) => window.__shownCards().length === count, ENTRIES, { timeout: 600_000, polling: 500 });
+    await page.waitForTimeout(3000);
+    await page.getByRole('tab', { name: 'Dashboard' }).click();
+    await page.getByRole('heading', { name: 'QR Code Transfer' }).hover();
+    const start = Date.now();
+    await page.getByRole('button', { name: 'Start Transfer' }).click();
+    await page.waitForFunction(() => document.querySelectorAll('input[type=checkbox]').length > 0, null, { timeout: 300_000, polling: 20 });
+    const open = Date.now() - start;
+    await page.waitForTimeout(3000);
+    await page.evaluate(() => {
+      window.__clicks = [];
+      window.addEventListener('click', () => {
+        const at = performance.now();
+        requestAnimationFrame(() => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => window.__clicks.push(performance.now() - at);
+          channel.port2.postMessage(0);
+        });
+      }, true);
+    });
+    for (let i = 0; i < CLICKS; i += 1) {
+      await page.evaluate((k) => document.querySelectorAll('input[type=checkbox]')[k].click(), 1 + (i % 4));
+      await page.waitForTimeout(500);
+    }
+    return { open, clicks: await page.evaluate(() => window.__clicks) };
+  } finally {
+    await world.close();
+  }
+}
+
+const rows = [];
+for (const host of hosts) {
+  const r = await measure(host);
+  rows.push([host, r]);
+  console.log(host, JSON.stringify({ open: r.open, clicks: r.clicks.map(Math.round) }));
+}
+const load = (await import('node:os')).loadavg()[0].toFixed(1);
+console.log(`\n${ENTRIES} entries, paging off, load ${load}; real window`);
+console.log('| host | "Start Transfer" to check boxes | check box click to its frame, median / slowest |');
+console.log('|---|---|---|');
+for (const [host, r] of rows) console.log(`| ${host} | ${ms(r.open)} | ${ms(median(r.clicks))} / ${ms(Math.max(...r.clicks))} |`);
