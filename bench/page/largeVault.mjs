@@ -68,3 +68,47 @@ export function installProbes() {
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 export const ms = (x) => `${Math.round(x)} ms`;
+
+// The hosts a window script is given and its --entries count (10,000 unless given); a
+// script given no host prints its usage and exits.
+export function windowArgs(script) {
+  const args = process.argv.slice(2);
+  const at = args.indexOf('--entries');
+  const entries = at < 0 ? 10000 : Number(args.splice(at, 2)[1]);
+  if (args.length === 0) {
+    console.error(`usage: node bench/page/${script} [--entries N] HOST...`);
+    process.exit(2);
+  }
+  return { entries, hosts: args };
+}
+
+// Measures each host in turn, printing its figures as they come (`brief` picks them), then
+// the caption of the table of all hosts; returns [host, figures] for each.
+export async function measureHosts(hosts, measure, brief, entries) {
+  const rows = [];
+  for (const host of hosts) {
+    const figures = await measure(host);
+    rows.push([host, figures]);
+    console.log(host, JSON.stringify(brief(figures)));
+  }
+  const load = (await import('node:os')).loadavg()[0].toFixed(1);
+  console.log(`\n${entries} entries, paging off, load ${load}; real window`);
+  return rows;
+}
+
+// The real window of `host` (korvane-webkit-host) on a fresh vault holding `entries`, at its
+// login screen with the probes installed; the caller closes it.
+export async function vaultWindow(startWindow, host, entries) {
+  process.env.KORVANE_WEBKIT_HOST = host;
+  const world = await startWindow({});
+  try {
+    await world.bridge.invoke('setup_master_password', { password: PASSWORD });
+    await world.bridge.invoke('process_import_with_resolution', { passwords: entries, resolution: { mode: 'add', conflicts: {} }, masterPassword: PASSWORD });
+    await world.reload();
+    await world.page.evaluate(installProbes);
+    return world;
+  } catch (e) {
+    await world.close();
+    throw e;
+  }
+}

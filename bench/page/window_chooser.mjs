@@ -7,27 +7,15 @@
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/page/window_chooser.mjs [--entries 10000] HOST...
 import { startWindow } from '../../tests/webkit/harness/index.mjs';
-import { PASSWORD, installProbes, largeVault, median, ms } from './largeVault.mjs';
+import { PASSWORD, largeVault, measureHosts, median, ms, vaultWindow, windowArgs } from './largeVault.mjs';
 
-const args = process.argv.slice(2);
-const at = args.indexOf('--entries');
-const ENTRIES = at < 0 ? 10000 : Number(args.splice(at, 2)[1]);
+const { entries: ENTRIES, hosts } = windowArgs('window_chooser.mjs');
 const CLICKS = 8;
-const hosts = args;
-if (hosts.length === 0) {
-  console.error('usage: node bench/page/window_chooser.mjs [--entries N] HOST...');
-  process.exit(2);
-}
 
 async function measure(host) {
-  process.env.KORVANE_WEBKIT_HOST = host;
-  const world = await startWindow({});
+  const world = await vaultWindow(startWindow, host, largeVault(ENTRIES));
   try {
-    const { page, bridge } = world;
-    await bridge.invoke('setup_master_password', { password: PASSWORD });
-    await bridge.invoke('process_import_with_resolution', { passwords: largeVault(ENTRIES), resolution: { mode: 'add', conflicts: {} }, masterPassword: PASSWORD });
-    await world.reload();
-    await page.evaluate(installProbes);
+    const { page } = world;
     await page.getByLabel('Master Password', { exact: true }).fill(PASSWORD);
     await page.getByRole('button', { name: 'Unlock Vault' }).click();
     await page.waitForFunction((count) => window.__shownCards().length === count, ENTRIES, { timeout: 600_000, polling: 500 });
@@ -60,14 +48,7 @@ async function measure(host) {
   }
 }
 
-const rows = [];
-for (const host of hosts) {
-  const r = await measure(host);
-  rows.push([host, r]);
-  console.log(host, JSON.stringify({ open: r.open, clicks: r.clicks.map(Math.round) }));
-}
-const load = (await import('node:os')).loadavg()[0].toFixed(1);
-console.log(`\n${ENTRIES} entries, paging off, load ${load}; real window`);
+const rows = await measureHosts(hosts, measure, (r) => ({ open: r.open, clicks: r.clicks.map(Math.round) }), ENTRIES);
 console.log('| host | "Start Transfer" to check boxes | check box click to its frame, median / slowest |');
 console.log('|---|---|---|');
 for (const [host, r] of rows) console.log(`| ${host} | ${ms(r.open)} | ${ms(median(r.clicks))} / ${ms(Math.max(...r.clicks))} |`);

@@ -10,27 +10,15 @@
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/page/window_keys.mjs [--entries 10000] HOST...
 import { startWindow } from '../../tests/webkit/harness/index.mjs';
-import { PASSWORD, SEARCH_PLACEHOLDER, SEARCH_STEPS, expectedList, installProbes, largeVault, median, ms } from './largeVault.mjs';
+import { PASSWORD, SEARCH_PLACEHOLDER, SEARCH_STEPS, expectedList, largeVault, measureHosts, median, ms, vaultWindow, windowArgs } from './largeVault.mjs';
 
-const args = process.argv.slice(2);
-const at = args.indexOf('--entries');
-const ENTRIES = at < 0 ? 10000 : Number(args.splice(at, 2)[1]);
-const hosts = args;
-if (hosts.length === 0) {
-  console.error('usage: node bench/page/window_keys.mjs [--entries N] HOST...');
-  process.exit(2);
-}
+const { entries: ENTRIES, hosts } = windowArgs('window_keys.mjs');
 const entries = largeVault(ENTRIES);
 
 async function measure(host) {
-  process.env.KORVANE_WEBKIT_HOST = host;
-  const world = await startWindow({});
+  const world = await vaultWindow(startWindow, host, entries);
   try {
-    const { page, bridge } = world;
-    await bridge.invoke('setup_master_password', { password: PASSWORD });
-    await bridge.invoke('process_import_with_resolution', { passwords: entries, resolution: { mode: 'add', conflicts: {} }, masterPassword: PASSWORD });
-    await world.reload();
-    await page.evaluate(installProbes);
+    const { page } = world;
     // Every frame checks the list a key waits for and notes when it first shows.
     await page.evaluate(() => {
       window.__expected = null;
@@ -76,14 +64,12 @@ async function measure(host) {
   }
 }
 
-const rows = [];
-for (const host of hosts) {
-  const r = await measure(host);
-  rows.push([host, r]);
-  console.log(host, JSON.stringify({ quick: r.quick.map(Math.round), settled: r.settled.map(Math.round), frameStart: { quick: r.frames.quick.map(Math.round), settled: r.frames.settled.map(Math.round) } }));
-}
-const load = (await import('node:os')).loadavg()[0].toFixed(1);
-console.log(`\n${ENTRIES} entries, paging off, load ${load}; real window`);
+const rows = await measureHosts(
+  hosts,
+  measure,
+  (r) => ({ quick: r.quick.map(Math.round), settled: r.settled.map(Math.round), frameStart: { quick: r.frames.quick.map(Math.round), settled: r.frames.settled.map(Math.round) } }),
+  ENTRIES,
+);
 console.log('| host | key to the new list drawn, median / slowest: quick | settled | key to the start of that frame: quick | settled |');
 console.log('|---|---|---|---|---|');
 const cell = (xs) => `${ms(median(xs))} / ${ms(Math.max(...xs))}`;
