@@ -1,7 +1,7 @@
 // The sending tab's entry chooser in the real window with a large vault: the shipped window
 // and page (korvane-webkit-host) driven through WebKitWebDriver, on a vault of N entries
-// (paging off). For each host: the time from the click on "Start Transfer" until the
-// chooser's check boxes are in the document, then check box clicks, each timed from the
+// (paging off). For each host: the time from the click on "Start Transfer" until every
+// entry's check box is in the document, checked, and drawn, then check box clicks, each timed from the
 // click, as a listener on the window sees it first, to the end of the next frame (a message
 // posted from that frame's animation frame callback). Hosts are measured one after the other.
 //
@@ -24,7 +24,8 @@ async function measure(host) {
     await page.getByRole('heading', { name: 'QR Code Transfer' }).hover();
     const start = Date.now();
     await page.getByRole('button', { name: 'Start Transfer' }).click();
-    await page.waitForFunction(() => document.querySelectorAll('input[type=checkbox]').length > 0, null, { timeout: 300_000, polling: 20 });
+    await page.waitForFunction((count) => document.querySelectorAll('input[type=checkbox]:checked').length === count, ENTRIES, { timeout: 300_000, polling: 20 });
+    await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0))));
     const open = Date.now() - start;
     await page.waitForTimeout(3000);
     await page.evaluate(() => {
@@ -49,6 +50,6 @@ async function measure(host) {
 }
 
 const rows = await measureHosts(hosts, measure, (r) => ({ open: r.open, clicks: r.clicks.map(Math.round) }), ENTRIES);
-console.log('| host | "Start Transfer" to check boxes | check box click to its frame, median / slowest |');
+console.log('| host | "Start Transfer" to every check box checked and drawn | check box click to its frame, median / slowest |');
 console.log('|---|---|---|');
 for (const [host, r] of rows) console.log(`| ${host} | ${ms(r.open)} | ${ms(median(r.clicks))} / ${ms(Math.max(...r.clicks))} |`);
