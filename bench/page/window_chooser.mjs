@@ -1,9 +1,10 @@
 // The sending tab's entry chooser in the real window with a large vault: the shipped window
 // and page (korvane-webkit-host) driven through WebKitWebDriver, on a vault of N entries
 // (paging off). For each host: the time from the click on "Start Transfer" until every
-// entry's check box is in the document, checked, and drawn, then check box clicks, each timed from the
-// click, as a listener on the window sees it first, to the end of the next frame (a message
-// posted from that frame's animation frame callback). Hosts are measured one after the other.
+// entry's check box is in the document, checked and drawn; then check box clicks, each
+// timed from the click, as a listener on the window sees it first, to the end of the next
+// frame (a message posted from that frame's animation frame callback). Hosts are measured
+// one after the other.
 //
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/page/window_chooser.mjs [--entries 10000] HOST...
 import { startWindow } from '../../tests/webkit/harness/index.mjs';
